@@ -81,8 +81,10 @@ TEST_F(ProgramE2ETest, EscapeInTheDialogQuitsBeforeAnyWindow) {
         test_support::press_keys(display, dialog, key);
         bool other_window = false;
         while (program.running()) {
-            for (const std::string& id : windows_named(display, kTitle))
-                if (!is_dialog(geometry_of(display, id))) other_window = true;
+            for (const std::string& id : windows_named(display, kTitle)) {
+                const Geometry g = geometry_of(display, id);
+                if (g.read && !is_dialog(g)) other_window = true;
+            }
             if (program.wait(0.02) >= 0) break;
         }
         EXPECT_EQ(program.wait(60), 0) << program.output();

@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include "platform/leak_check.h"
 #include "system/sdl_video.h"
 #include "system/zemblasystem.h"
 
@@ -28,6 +29,7 @@ public:
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) return;
         SDL_GL_MakeCurrent(window_, context_);
+        platform::keep_loaded_libraries_for_leak_check();
         SDL_GL_SetSwapInterval(1);
 
         IMGUI_CHECKVERSION();

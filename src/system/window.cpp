@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/leak_check.h"
 #include "platform/message_box.h"
 #include "system/fatal.h"
 #include "system/keycodes.h"
@@ -300,6 +301,7 @@ void create_window() {
     // Not checked: a missing context shows up as GLEW's error.
     ZemblaSystem::hRC = SDL_GL_CreateContext(ZemblaSystem::hWnd);
     SDL_GL_MakeCurrent(ZemblaSystem::hWnd, ZemblaSystem::hRC);
+    platform::keep_loaded_libraries_for_leak_check();
     SDL_ShowWindow(ZemblaSystem::hWnd);
     SDL_RaiseWindow(ZemblaSystem::hWnd);
     set_vsync(ZemblaSystem::vsync != 0);

@@ -3,12 +3,9 @@
 // and the reason in its message, and status 1. (A shader piece missing from
 // brisken's archive was found 85 s into the show; Korrin's soundtrack cut to
 // 1000 bytes ended the show after two seconds with status 0 and no word.)
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/e2e_display.h"
@@ -109,9 +106,9 @@ std::string flip_a_bit_near_the_end(const std::string& archive, const std::strin
 // lock, taken by the thread that watched for the box to give it the
 // keyboard: the run hung at the loading screen.)
 TEST(BrokenDataSanitizerE2ETest, ADamagedArchiveEndsTheRunWithItsBox) {
-    const char* build = std::getenv("ZEMBLA_LEAK_CHECK_BUILD");
-    if (!build || !*build) GTEST_SKIP() << "ZEMBLA_LEAK_CHECK_BUILD names no sanitizer build";
-    const std::string program = std::string(build) + "/zembla-debug";
+    const std::string build = sanitizer_build();
+    if (build.empty()) GTEST_SKIP() << "ZEMBLA_LEAK_CHECK_BUILD names no sanitizer build";
+    const std::string program = build + "/zembla-debug";
     ASSERT_TRUE(fs::exists(program)) << program;
     TempDir work;
     const std::string message = flip_a_bit_near_the_end(binary_path("run/debug/data.tlx"), work.path());
@@ -123,15 +120,8 @@ TEST(BrokenDataSanitizerE2ETest, ADamagedArchiveEndsTheRunWithItsBox) {
     options.timeout_seconds = 400;
     options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}, {"UBSAN_OPTIONS", "print_stacktrace=1"}};
     ProgramRun run(options);
-    // The sanitized dialog may take a while to draw; keys go to it once it has.
-    const std::string dialog = wait_for_window(display, "Internal debugging", is_dialog, 120);
-    ASSERT_FALSE(dialog.empty()) << run.output();
-    const Geometry where = geometry_of(display, dialog);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < deadline &&
-           take_screenshot(display, screenshot_path(work.path(), "dialog.png")).colours_in(where) < 8)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    press_keys(display, dialog, "Return");
+    ASSERT_TRUE(answer_sanitized_dialog(display, run, "Internal debugging", "Return",
+                                        screenshot_path(work.path(), "dialog.png")));
     // (Where the tree puts its sources decides how the site's path begins.)
     expect_box_and_message(display, run, work.path(), "Error in file ", message);
 }

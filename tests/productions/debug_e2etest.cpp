@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/leak_check.h"
 #include "support/e2e_display.h"
 #include "support/show_run.h"
 #include "support/test_support.h"
@@ -412,59 +413,52 @@ TEST_F(DebugProductionTest, DamagedDataEndsTheRunWithItsMessage) {
 // runs: tests/productions/leak_check_e2etest.cpp) of a build with
 // AddressSanitizer, named by $ZEMBLA_LEAK_CHECK_BUILD, from this build's
 // archive with leak detection on, until the scene shows and then Escape.
-class ShowLeakCheckE2ETest : public DebugProductionTest {};
+class ShowLeakCheckE2ETest : public DebugProductionTest {
+protected:
+    // The sanitized show with `more` in its environment besides the leak
+    // check's own.
+    void run_show(const std::vector<std::pair<std::string, std::string>>& more, CommandResult& ended) {
+        const std::string build = sanitizer_build();
+        if (build.empty()) GTEST_SKIP() << "ZEMBLA_LEAK_CHECK_BUILD names no sanitizer build";
+        const std::string program = build + "/zembla-debug";
+        ASSERT_TRUE(fs::exists(program)) << program;
+        TempDir work;
+        fs::create_symlink(run_dir() + "/data.tlx", work.file("data.tlx"));
+        ProgramRun::Options options = program_in(work.path());
+        options.program = program;
+        options.environment = leak_check_environment();
+        options.environment.insert(options.environment.end(), more.begin(), more.end());
+        ProgramRun run(options);
+        ASSERT_TRUE(answer_sanitized_dialog(display, run, kTitle, "Return", shot_path("leak-dialog.png")));
 
-// The status the leak checker ends a leaking run with (its default is 1, a
-// fatal error's too).
-constexpr int kLeakStatus = 23;
-
-// An "ERROR: " line other than the leak checker's report: the program's
-// fatal errors and the address checker's.
-bool other_error(const std::string& output) {
-    for (size_t at = output.find("ERROR: "); at != std::string::npos; at = output.find("ERROR: ", at + 1))
-        if (output.compare(at + 7, 13, "LeakSanitizer") != 0) return true;
-    return false;
-}
+        std::string show = wait_for_window(
+            display, kTitle, [](const Geometry& g) { return !is_dialog(g); }, 120);
+        ASSERT_FALSE(show.empty()) << run.output();
+        const Screenshot shot = wait_for_screen(display, shows_the_scene, 120, shot_path("leak.png"));
+        ASSERT_TRUE(shows_the_scene(shot)) << run.output();
+        ended.status = escape_until_ended(display, run, show, 120);
+        ended.output = run.output();
+    }
+};
 
 TEST_F(ShowLeakCheckE2ETest, RunUntilEscapeLeavesNoLeak) {
-    const char* build = std::getenv("ZEMBLA_LEAK_CHECK_BUILD");
-    if (!build || !*build) GTEST_SKIP() << "ZEMBLA_LEAK_CHECK_BUILD names no sanitizer build";
-    const std::string program = std::string(build) + "/zembla-debug";
-    ASSERT_TRUE(fs::exists(program)) << program;
-    TempDir work;
-    fs::create_symlink(run_dir() + "/data.tlx", work.file("data.tlx"));
-    ProgramRun::Options options = program_in(work.path());
-    options.program = program;
-    options.environment = {
-        {"ASAN_OPTIONS", "detect_leaks=1"},
-        {"LSAN_OPTIONS", "exitcode=" + std::to_string(kLeakStatus) + ":suppressions=" + source_path("tools/lsan.supp")},
-        {"UBSAN_OPTIONS", "print_stacktrace=1"}};
-    ProgramRun run(options);
+    CommandResult ended{-1, ""};
+    ASSERT_NO_FATAL_FAILURE(run_show({}, ended));
+    if (IsSkipped()) return;
+    EXPECT_TRUE(ended_clean(ended.status, ended.output));
+}
 
-    // The sanitized dialog may take a while to draw; keys go to it once
-    // it has.
-    std::string dialog = wait_for_window(display, kTitle, is_dialog, 120);
-    ASSERT_FALSE(dialog.empty()) << run.output();
-    const Geometry where = geometry_of(display, dialog);
-    auto deadline = Clock::now() + std::chrono::seconds(120);
-    Screenshot shot = take_screenshot(display, shot_path("leak-dialog.png"));
-    while (Clock::now() < deadline && (shot.width != VirtualDisplay::kWidth || shot.colours_in(where) < 8))
-        shot = take_screenshot(display, shot_path("leak-dialog.png"));
-    press_keys(display, dialog, "Return");
-
-    std::string show = wait_for_window(
-        display, kTitle, [](const Geometry& g) { return !is_dialog(g); }, 120);
-    ASSERT_FALSE(show.empty()) << run.output();
-    deadline = Clock::now() + std::chrono::seconds(120);
-    while (Clock::now() < deadline && !shows_the_scene(shot)) shot = take_screenshot(display, shot_path("leak.png"));
-    ASSERT_TRUE(shows_the_scene(shot)) << run.output();
-    const int status = escape_until_ended(display, run, show, 120);
-    const std::string output = run.output();
-
-    // Indirect leaks alone pass: see tests/productions/leak_check_e2etest.cpp.
-    EXPECT_TRUE(status == 0 || (status == kLeakStatus && output.find("Direct leak of") == std::string::npos))
-        << "status " << status << "\n" << output;
-    EXPECT_FALSE(other_error(output)) << output;
+// The check cannot pass by seeing nothing: the same run with a block of the
+// program's own lost on purpose fails it, with that block in the report.
+TEST_F(ShowLeakCheckE2ETest, APlantedLeakFailsTheCheck) {
+    CommandResult ended{-1, ""};
+    ASSERT_NO_FATAL_FAILURE(run_show({{"ZEMBLA_PLANT_LEAK", "1"}}, ended));
+    if (IsSkipped()) return;
+    EXPECT_EQ(ended.status, kLeakStatus) << ended.output;
+    EXPECT_NE(ended.output.find("Direct leak of " + std::to_string(platform::kPlantedLeakBytes) + " byte(s)"),
+              std::string::npos)
+        << ended.output;
+    EXPECT_FALSE(ended_clean(ended.status, ended.output));
 }
 
 }  // namespace

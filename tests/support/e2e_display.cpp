@@ -231,18 +231,22 @@ std::vector<Window> visible_windows(const VirtualDisplay& display) {
 
 Geometry geometry_of(const VirtualDisplay& display, const std::string& id) {
     Geometry g;
-    std::istringstream lines(display.x("xdotool getwindowgeometry --shell " + id).output);
+    const CommandResult asked = display.x("xdotool getwindowgeometry --shell " + id);
+    std::istringstream lines(asked.output);
     std::string line;
+    int figures = 0;
     while (std::getline(lines, line)) {
         auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string key = line.substr(0, eq);
         int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "X") g.x = value;
-        if (key == "Y") g.y = value;
-        if (key == "WIDTH") g.width = value;
-        if (key == "HEIGHT") g.height = value;
+        int* figure = key == "X" ? &g.x : key == "Y" ? &g.y : key == "WIDTH" ? &g.width : key == "HEIGHT" ? &g.height : nullptr;
+        if (figure) {
+            *figure = value;
+            ++figures;
+        }
     }
+    g.read = asked.status == 0 && figures == 4;
     return g;
 }
 
@@ -250,8 +254,10 @@ std::string wait_for_window(const VirtualDisplay& display, const std::string& ti
                             const std::function<bool(const Geometry&)>& wanted, double seconds) {
     auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < deadline) {
-        for (const std::string& id : windows_named(display, title))
-            if (wanted(geometry_of(display, id))) return id;
+        for (const std::string& id : windows_named(display, title)) {
+            const Geometry g = geometry_of(display, id);
+            if (g.read && wanted(g)) return id;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return "";
@@ -343,12 +349,12 @@ int escape_until_ended(const VirtualDisplay& display, ProgramRun& run, const std
 
 // The screen once the dialog has drawn itself (a window is mapped before its
 // first frame is presented); the last try when it never does.
-Screenshot screenshot_of_dialog(const VirtualDisplay& display, const Geometry& dialog,
-                                const std::string& file) {
-    auto deadline = Clock::now() + std::chrono::seconds(10);
+Screenshot screenshot_of_dialog(const VirtualDisplay& display, const Geometry& dialog, const std::string& file,
+                                double seconds) {
+    const Clock::time_point deadline = after(seconds);
     Screenshot shot = take_screenshot(display, file);
     while (Clock::now() < deadline &&
-           (shot.width != VirtualDisplay::kWidth || shot.colours_in(dialog) < 8)) {
+           (!shot.holds(dialog) || shot.colours_in(dialog) < 8)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         shot = take_screenshot(display, file);
     }

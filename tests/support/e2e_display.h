@@ -148,6 +148,9 @@ private:
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
+    // False when the window could not be asked (it is gone): the figures
+    // are then no window's.
+    bool read = false;
 };
 
 // The ids of the windows with exactly this title.
@@ -164,7 +167,9 @@ std::vector<Window> visible_windows(const VirtualDisplay& display);
 Geometry geometry_of(const VirtualDisplay& display, const std::string& id);
 
 // Waits for a window with the title whose geometry satisfies `wanted`; its
-// id, or "" when none came in time.
+// id, or "" when none came in time. A window counts only once its geometry
+// was read: one that goes between the search and the question (the dialog as
+// the show opens) is passed over.
 std::string wait_for_window(const VirtualDisplay& display, const std::string& title,
                             const std::function<bool(const Geometry&)>& wanted, double seconds);
 
@@ -173,6 +178,10 @@ struct Screenshot {
     int width = 0, height = 0;
     std::vector<unsigned char> rgb;
     const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+    // The rectangle lies within the picture (none does in a failed one).
+    bool holds(const Geometry& g) const {
+        return g.x >= 0 && g.y >= 0 && g.x + g.width <= width && g.y + g.height <= height;
+    }
     // How many distinct colours the rectangle holds (capped at `cap`).
     int colours_in(const Geometry& g, int cap = 16) const;
     double share_of_white() const;
@@ -209,8 +218,10 @@ Screenshot wait_for_screen(const VirtualDisplay& display, const std::function<bo
 std::string screenshot_path(const std::string& fallback_dir, const std::string& name);
 
 // The screen once the dialog at `dialog` has drawn itself (a window is mapped
-// before its first frame is presented); the last try when it never does.
-Screenshot screenshot_of_dialog(const VirtualDisplay& display, const Geometry& dialog, const std::string& file);
+// before its first frame is presented), waiting up to `seconds`; the last
+// try when it never does.
+Screenshot screenshot_of_dialog(const VirtualDisplay& display, const Geometry& dialog, const std::string& file,
+                                double seconds = 10);
 
 // The setup dialog as it shows on the white root window of a display of the
 // default size: a light face with labels, lists and buttons on it.

@@ -204,4 +204,35 @@ std::string answer_error_box(const VirtualDisplay& display, ProgramRun& run, dou
     return box.title;
 }
 
+std::string sanitizer_build() {
+    const char* build = std::getenv("ZEMBLA_LEAK_CHECK_BUILD");
+    return build ? build : "";
+}
+
+std::vector<std::pair<std::string, std::string>> leak_check_environment() {
+    return {{"ASAN_OPTIONS", "detect_leaks=1"},
+            {"LSAN_OPTIONS", "exitcode=" + std::to_string(kLeakStatus) + ":suppressions=" + source_path("tools/lsan.supp")},
+            {"UBSAN_OPTIONS", "print_stacktrace=1"}};
+}
+
+::testing::AssertionResult ended_clean(int status, const std::string& output) {
+    // "ERROR: " opens the leak checker's and the address checker's reports
+    // and the program's fatal line alike.
+    if (status == 0 && output.find("ERROR: ") == std::string::npos && output.find("runtime error") == std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "status " << status << "\n" << output;
+}
+
+bool answer_sanitized_dialog(const VirtualDisplay& display, ProgramRun& run, const std::string& title,
+                             const std::string& keys, const std::string& shot_file) {
+    const std::string dialog = wait_for_window(display, title, is_dialog, 120);
+    if (dialog.empty()) {
+        ADD_FAILURE() << "no setup dialog \"" << title << "\"\n" << run.output();
+        return false;
+    }
+    screenshot_of_dialog(display, geometry_of(display, dialog), shot_file, 120);
+    press_keys(display, dialog, keys);
+    return true;
+}
+
 }  // namespace test_support

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/e2e_display.h"
 
 namespace test_support {
@@ -89,5 +91,32 @@ Window wait_for_error_box(const VirtualDisplay& display, ProgramRun& run, double
 // came.
 std::string answer_error_box(const VirtualDisplay& display, ProgramRun& run, double seconds,
                              const std::string& shot_file, const std::string& title_start = "Error in file ");
+
+// --- runs of the sanitizer build ------------------------------------------------------
+
+// The sanitizer build whose programs the leak check runs, named by
+// $ZEMBLA_LEAK_CHECK_BUILD (the test command sets it to its sanitizer tree);
+// "" when none is named, and the tests that need one skip.
+std::string sanitizer_build();
+
+// The status the leak checker ends a leaking run with (its default, 1, is a
+// fatal error's too).
+constexpr int kLeakStatus = 23;
+
+// The environment of a sanitized run with leak detection on: a leak ends it
+// with kLeakStatus; the system libraries' leaks that tools/lsan.supp lists
+// are not reported.
+std::vector<std::pair<std::string, std::string>> leak_check_environment();
+
+// A sanitized run ended well: status 0, and no report in its output (no leak
+// of any kind, no error of the address checker, no undefined behaviour, no
+// fatal error of the program's).
+::testing::AssertionResult ended_clean(int status, const std::string& output);
+
+// Waits for the sanitized program's setup dialog, titled `title`, to come
+// and draw itself (either may take a while), then presses `keys` in it;
+// false, with a test failure, when no dialog came.
+bool answer_sanitized_dialog(const VirtualDisplay& display, ProgramRun& run, const std::string& title,
+                             const std::string& keys, const std::string& shot_file);
 
 }  // namespace test_support
