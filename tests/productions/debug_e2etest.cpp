@@ -169,14 +169,18 @@ TEST_F(DebugProductionTest, PlaysFromItsRunDirectoryUntilEscape) {
     EXPECT_GT(share_of(shot, kBlueOwl), 0.005);
     EXPECT_LT(shot.share_of_white(), 0.02);  // the owls' eyes
 
-    // The figure glides: a moment later the owls stand elsewhere.
+    // The figure glides: a moment later the owls stand elsewhere. How soon
+    // the program draws its next frames, and the screenshots show them,
+    // depends on the machine's load: as long as the show goes on, the test
+    // waits for a frame that shows them moved.
     Point before = centre_of(shot, kBlueOwl);
     auto moved = [&](const Screenshot& later) {
         Point after = centre_of(later, kBlueOwl);
         return shows_the_scene(later) && std::hypot(after.x - before.x, after.y - before.y) > 8.0;
     };
-    const Screenshot later = wait_for_screen(display, moved, 30, shot_path("show-2.png"));
-    EXPECT_TRUE(moved(later)) << "the owls stand still";
+    const Screenshot later = wait_for_screen(
+        display, [&](const Screenshot& s) { return moved(s) || !run.running(); }, 120, shot_path("show-2.png"));
+    EXPECT_TRUE(moved(later)) << "the owls stand still\n" << run.output();
 
     // The show runs until Escape (production 0 has no soundtrack to end).
     EXPECT_EQ(run.wait(0.5), -1) << "the show ended by itself: " << run.output();
@@ -193,12 +197,18 @@ TEST_F(DebugProductionTest, RecordsToAviUntilEscape) {
 
     // Recording runs in a window; frames are written while it runs.
     std::string show = wait_for_window(
-        display, kTitle, [](const Geometry& g) { return !is_dialog(g); }, 20);
+        display, kTitle, [](const Geometry& g) { return !is_dialog(g); }, 60);
     ASSERT_FALSE(show.empty()) << run.output();
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline && !(fs::exists(avi) && fs::file_size(avi) > 30'000'000))
+    // However slowly a busy machine records, until a dozen frames are in.
+    auto recorded = [&] {
+        std::error_code error;
+        return fs::file_size(avi, error) > 30'000'000 && !error;
+    };
+    auto deadline = Clock::now() + std::chrono::seconds(180);
+    while (Clock::now() < deadline && run.running() && !recorded())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(escape_until_ended(display, run, show, 30), 0) << run.output();
+    EXPECT_TRUE(recorded()) << run.output();
+    EXPECT_EQ(escape_until_ended(display, run, show, 60), 0) << run.output();
     EXPECT_EQ(run.output().find("ERROR:"), std::string::npos) << run.output();
 
     // ffprobe reads the file: one uncompressed video stream of the window's
@@ -246,7 +256,7 @@ uint32_t expect_finished_part(const std::string& part) {
     }
 }
 
-// The program a run started: the process `timeout` watches.
+// The program a run started: the child of its watcher.
 pid_t program_of(const ProgramRun& run) {
     const std::string children =
         read_file("/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid()) + "/children");

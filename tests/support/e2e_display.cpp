@@ -5,11 +5,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,7 +40,108 @@ Clock::time_point after(double seconds) {
 
 }  // namespace
 
-ProcessGroup::ProcessGroup(const std::vector<std::string>& argv, const std::function<bool()>& in_child) {
+namespace {
+
+// How long a watched program has to end once told to, before SIGKILL.
+constexpr double kKillAfterSeconds = 5.0;
+
+timespec timespec_of(double seconds) {
+    if (seconds < 0) seconds = 0;
+    timespec t;
+    t.tv_sec = static_cast<time_t>(seconds);
+    t.tv_nsec = static_cast<long>((seconds - static_cast<double>(t.tv_sec)) * 1e9);
+    return t;
+}
+
+double monotonic_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+sigset_t no_signals() {
+    sigset_t none;
+    sigemptyset(&none);
+    return none;
+}
+
+// What a watcher waits for: its program's end and the termination signals.
+sigset_t watched_signals() {
+    sigset_t wanted = no_signals();
+    for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&wanted, sig);
+    return wanted;
+}
+
+// Ends the watcher as its program ended: with its status, or by its signal.
+[[noreturn]] void end_as(int status) {
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);  // the program's core, if any, is written
+        signal(sig, SIG_DFL);
+        sigset_t just;
+        sigemptyset(&just);
+        sigaddset(&just, sig);
+        sigprocmask(SIG_UNBLOCK, &just, nullptr);
+        kill(getpid(), sig);
+        _exit(128 + sig);
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+// The group leader of a program with a deadline: it starts the program, ends
+// the group (SIGTERM, SIGKILL kKillAfterSeconds later) when the deadline
+// passes or when it is told to end, and ends as the program did (124 when
+// the deadline ended it, as `timeout` says it). Told to end means a
+// termination signal: from the test's ending of the group, or the parent-death
+// signal when the test process dies. The signals are blocked before anything
+// is started and taken with sigtimedwait, so none is lost however the
+// processes are scheduled. (`timeout` of coreutils 9.1 leaves its program
+// running when the signal comes between its fork and the moment it notes
+// the child's pid: on two busy cores a test killed right after its program
+// had started left the program and its children behind.)
+// Runs in the child of a fork: system calls only.
+[[noreturn]] void watch(char* const* argv, double seconds) {
+    signal(SIGCHLD, SIG_DFL);  // never left to be reaped by nobody
+    const pid_t program = fork();
+    if (program < 0) _exit(127);
+    if (program == 0) {
+        const sigset_t none = no_signals();
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    const sigset_t wanted = watched_signals();
+    double kill_at = monotonic_seconds() + seconds;
+    bool told = false, timed_out = false;
+    for (;;) {
+        const timespec left = timespec_of(kill_at - monotonic_seconds());
+        const int sig = sigtimedwait(&wanted, nullptr, &left);
+        int status = 0;
+        if (waitpid(program, &status, WNOHANG) == program) {
+            if (timed_out) _exit(124);
+            end_as(status);
+        }
+        if (sig == SIGCHLD || (sig < 0 && errno == EINTR)) continue;
+        if (told) {
+            // The grace is over (a further termination signal changes nothing).
+            if (sig < 0) kill(0, SIGKILL);
+            continue;
+        }
+        // The first termination signal, or the deadline: the whole group is
+        // told to end, the watcher included (it has the signal blocked).
+        told = true;
+        timed_out = sig < 0;
+        kill(0, timed_out ? SIGTERM : sig);
+        kill(0, SIGCONT);  // a paused group hears it only once it goes on
+        kill_at = monotonic_seconds() + kKillAfterSeconds;
+    }
+}
+
+}  // namespace
+
+ProcessGroup::ProcessGroup(const std::vector<std::string>& argv, const std::function<bool()>& in_child,
+                           double deadline_seconds) {
     // Orphans of the group (a process whose parent ended first) come to this
     // process rather than to init, so that `end` reaps them too.
     static const bool adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
@@ -52,11 +156,17 @@ ProcessGroup::ProcessGroup(const std::vector<std::string>& argv, const std::func
     pid_ = fork();
     if (pid_ == 0) {
         setpgid(0, 0);
+        // The process starts with no signal blocked, whatever the test
+        // process blocks; a watcher holds its signals from here on and takes
+        // them as they come.
+        const sigset_t held = deadline_seconds > 0 ? watched_signals() : no_signals();
+        sigprocmask(SIG_SETMASK, &held, nullptr);
         // Should the test process die without ending the group, the child
-        // hears of it (`timeout` passes it on to the whole group).
+        // hears of it (a watcher passes it on to the whole group).
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
         if (in_child && !in_child()) _exit(127);
+        if (deadline_seconds > 0) watch(args.data(), deadline_seconds);
         execvp(args[0], args.data());
         _exit(127);
     }
@@ -177,9 +287,8 @@ CommandResult VirtualDisplay::x(const std::string& command) const {
 
 namespace {
 
-std::vector<std::string> timed_command(const ProgramRun::Options& options) {
-    std::vector<std::string> words = {"timeout", "-k", "5", std::to_string(options.timeout_seconds),
-                                      options.program};
+std::vector<std::string> command_of(const ProgramRun::Options& options) {
+    std::vector<std::string> words = {options.program};
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     return words;
 }
@@ -187,7 +296,7 @@ std::vector<std::string> timed_command(const ProgramRun::Options& options) {
 }  // namespace
 
 ProgramRun::ProgramRun(const Options& options)
-    : output_file_(options.output_file), process_(timed_command(options), [&options] {
+    : output_file_(options.output_file), process_(command_of(options), [&options] {
           if (chdir(options.working_dir.c_str()) != 0) return false;
           int out = open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
           dup2(out, 1);
@@ -200,7 +309,7 @@ ProgramRun::ProgramRun(const Options& options)
           for (const auto& variable : options.environment)
               setenv(variable.first.c_str(), variable.second.c_str(), 1);
           return true;
-      }) {}
+      }, options.timeout_seconds) {}
 
 ProgramRun::~ProgramRun() = default;
 

@@ -1,6 +1,6 @@
 // What the e2e tests need to run a built program on a virtual display of its
-// own and to look at it as a person would: the display, the program under
-// `timeout -k`, its windows found by title, and screenshots. Every process a
+// own and to look at it as a person would: the display, the program with a
+// deadline, its windows found by title, and screenshots. Every process a
 // test starts goes through `ProcessGroup`, which ends it with the test.
 #pragma once
 
@@ -19,18 +19,28 @@ namespace test_support {
 // then SIGKILL after a short grace) and reaped. The test process adopts the
 // group's orphans (it is a child subreaper), so those are reaped too; and
 // should the test process itself die, the process gets SIGTERM.
+//
+// With a deadline the group's leader is a watcher (a fork of the test
+// process) with the program as its child: when the deadline passes, or the
+// watcher is told to end (SIGTERM, SIGINT, SIGHUP: the group's ending, or
+// the test process's death), it ends the whole group, SIGTERM and then
+// SIGKILL five seconds later, as `timeout -k 5` does; it ends as its program
+// did, or with status 124 when the deadline ended it.
 class ProcessGroup {
 public:
     // Starts `argv` (argv[0] looked up in PATH). `in_child` runs in the child
     // before the exec (redirections, working folder, environment); false
-    // from it ends the child with status 127.
+    // from it ends the child with status 127. A `deadline_seconds` above 0
+    // puts the program under a watcher.
     explicit ProcessGroup(const std::vector<std::string>& argv,
-                          const std::function<bool()>& in_child = nullptr);
+                          const std::function<bool()>& in_child = nullptr, double deadline_seconds = 0);
     ~ProcessGroup();
     ProcessGroup(const ProcessGroup&) = delete;
     ProcessGroup& operator=(const ProcessGroup&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The group's leader: the process, or the watcher of a program with a
+    // deadline.
     pid_t pid() const { return pid_; }
 
     bool running();
@@ -97,8 +107,9 @@ private:
     std::string name_;
 };
 
-// A program started in `working_dir` under `timeout -k`, with its console
-// output in a file; ended with all it started when the object goes.
+// A program started in `working_dir` with a deadline (a watcher leads its
+// group), with its console output in a file; ended with all it started
+// when the object goes.
 class ProgramRun {
 public:
     struct Options {

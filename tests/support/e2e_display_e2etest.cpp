@@ -38,6 +38,19 @@ bool ended(pid_t pid) {
     return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'Z';
 }
 
+// What /proc says of a process that has not ended: its state, parent,
+// group and signal masks.
+std::string described(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line, text = std::to_string(pid) + ":";
+    while (std::getline(status, line))
+        for (const char* key : {"Name:", "State:", "PPid:", "SigPnd:", "ShdPnd:", "SigBlk:", "SigIgn:", "SigCgt:"})
+            if (line.rfind(key, 0) == 0) text += " " + line;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::getline(stat, line);
+    return text + " | " + line;
+}
+
 bool ended_within(pid_t pid, double seconds) {
     auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!ended(pid) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -86,21 +99,53 @@ TEST(ProcessGuard, ATestThatFailsWhileItsProgramRunsLeavesNoProcessAndNoFolder) 
             EXPECT_NE(child.output().find("failing on purpose"), std::string::npos) << child.output();
         }
 
-        // What the child started: the program (under `timeout`), the shell,
+        // What the child started: the program's watcher, the shell,
         // the process the shell started, and the child test's folder.
         std::istringstream report(read_file(out.file("report.txt")));
-        pid_t timeout = 0, shell = 0, sleeper = 0;
+        pid_t watcher = 0, shell = 0, sleeper = 0;
         std::string folder;
-        ASSERT_TRUE(report >> timeout >> shell >> sleeper >> folder) << read_file(out.file("report.txt"));
-        // A killed test process cannot end anything: its program hears of it
-        // and `timeout` ends the group, SIGKILL five seconds after SIGTERM.
+        ASSERT_TRUE(report >> watcher >> shell >> sleeper >> folder) << read_file(out.file("report.txt"));
+        // A killed test process cannot end anything: the program's watcher
+        // hears of it (the parent-death signal) and ends the group, SIGKILL
+        // five seconds after the SIGTERM the shell ignores.
         const double seconds = failure.status == 1 ? 1.0 : 20.0;
-        for (pid_t pid : {timeout, shell, sleeper}) EXPECT_TRUE(ended_within(pid, seconds)) << pid;
+        for (pid_t pid : {watcher, shell, sleeper})
+            EXPECT_TRUE(ended_within(pid, seconds)) << described(pid) << "\nthe watcher: " << described(watcher);
         if (failure.status == 1) {
             EXPECT_FALSE(fs::exists(folder)) << folder;
         }
         // A killed process removes nothing; the folder is the system's.
         fs::remove_all(folder);
+    }
+}
+
+// The watcher a program with a deadline runs under ends as its program did,
+// and ends the program's whole group at the deadline: SIGTERM, then SIGKILL
+// five seconds later for what ignores it.
+TEST(ProcessGuard, AProgramEndsAsItDidOrAtItsDeadline) {
+    const struct {
+        const char* what;
+        const char* script;
+        int status;
+        double at_least, at_most;  // seconds until it ended
+    } cases[] = {
+        {"its exit status", "exit 3", 3, 0, 10},
+        {"its signal", "kill -SEGV $$", 128 + SIGSEGV, 0, 10},
+        {"the deadline", "sleep 600", 124, 1, 20},
+        {"the deadline, SIGTERM ignored", "trap '' TERM; sleep 600 & wait", 128 + SIGKILL, 6, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work;
+        auto options = ProgramRun::Options::in_folder("/bin/sh", work.path(), nullptr);
+        options.arguments = {"-c", c.script};
+        options.timeout_seconds = 1;
+        const auto started = Clock::now();
+        ProgramRun program(options);
+        EXPECT_EQ(program.wait(60), c.status) << program.output();
+        const double took = std::chrono::duration<double>(Clock::now() - started).count();
+        EXPECT_GE(took, c.at_least);
+        EXPECT_LE(took, c.at_most);
     }
 }
 
