@@ -10,13 +10,26 @@
 
 namespace {
 
+// " at byte N": where a byte lies in the file (nothing for a cursor over
+// bytes that are not a file's).
+std::string at_byte(const MidiCursor& cursor, const uint8_t* byte) {
+    return cursor.file_begin ? " at byte " + std::to_string(byte - cursor.file_begin) : "";
+}
+
+// A byte as the tables of the format write it: 0x2F.
+std::string hex(unsigned byte) {
+    static const char kHex[] = "0123456789ABCDEF";
+    return {'0', 'x', kHex[(byte >> 4) & 15], kHex[byte & 15]};
+}
+
 [[noreturn]] void corrupt(const MidiCursor& cursor, const std::string& what) {
     FATAL_ERROR("Corrupt MIDI file " << *cursor.file << ": " << what);
 }
 
 // The next `count` bytes must lie inside the cursor's stretch.
 void need(const MidiCursor& cursor, size_t count) {
-    if (static_cast<size_t>(cursor.end - cursor.pos) < count) corrupt(cursor, "unexpected end of a track chunk");
+    if (static_cast<size_t>(cursor.end - cursor.pos) < count)
+        corrupt(cursor, "unexpected end of a track chunk" + at_byte(cursor, cursor.end));
 }
 
 uint8_t read_byte(MidiCursor& cursor) {
@@ -28,13 +41,21 @@ uint8_t read_byte(MidiCursor& cursor) {
 // well-formed file (a set bit would be a status byte).
 uint8_t read_data_byte(MidiCursor& cursor, const char* what) {
     const uint8_t value = read_byte(cursor);
-    if (value > 127) corrupt(cursor, std::string(what) + " " + std::to_string(value) + " above 127");
+    if (value > 127)
+        corrupt(cursor, std::string(what) + " " + std::to_string(value) + " above 127" + at_byte(cursor, cursor.pos - 1));
     return value;
 }
 
 // The system's text of a refused file, with the file and the reason.
-[[noreturn]] void refuse(const std::string& file, const char* text, const std::string& reason) {
+[[noreturn]] void refuse(const std::string& file, const std::string& text, const std::string& reason) {
     FATAL_ERROR(DataFile::failure_message(text, file, reason));
+}
+
+// The system's text of a refused event, with the file and what was found
+// where: `event` is the event's first byte after its delta time.
+[[noreturn]] void refuse(const MidiCursor& cursor, const std::string& text, const std::string& what,
+                         const uint8_t* event) {
+    refuse(*cursor.file, text, what + at_byte(cursor, event));
 }
 
 std::string quoted(const uint8_t* bytes, size_t count) { return "\"" + DataFile::printable(bytes, count) + "\""; }
@@ -43,22 +64,25 @@ std::string quoted(const uint8_t* bytes, size_t count) { return "\"" + DataFile:
 // position, read as 0 past the file's bytes (a text load ends with a zero).
 unsigned quoted_byte(const MidiCursor& cursor) { return cursor.pos < cursor.file_end ? *cursor.pos : 0u; }
 
-// A fixed-size meta event: its one length byte must be `size`.
-void expect_length(MidiCursor& cursor, uint8_t size, const char* message) {
-    if (read_byte(cursor) != size) FATAL_ERROR(message);
+// A fixed-size meta event, the cursor at its length byte: that byte must
+// be `size`.
+void expect_length(MidiCursor& cursor, uint8_t type, uint8_t size, const char* message, const uint8_t* event) {
+    const uint8_t length = read_byte(cursor);
+    if (length != size) refuse(cursor, message, "meta event " + hex(type) + " of length " + std::to_string(length), event);
 }
 
 }  // namespace
 
 uint32_t read_varlen(MidiCursor& cursor) {
     if (!cursor.pos) FATAL_ERROR("NULL-buffer specified");
+    const uint8_t* start = cursor.pos;
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
         const uint8_t byte = read_byte(cursor);
         value = (value << 7) | (byte & 0x7Fu);
         if (!(byte & 0x80u)) return value;
     }
-    FATAL_ERROR("Found 4 bytes of delta time without a 0 MSB");
+    refuse(cursor, "Found 4 bytes of delta time without a 0 MSB", "variable-length quantity " + quoted(start, 4), start);
 }
 
 uint32_t read_be(MidiCursor& cursor, int bytes) {
@@ -106,11 +130,11 @@ void MidiNoteData::read_file(const uint8_t* data, size_t size, const std::string
 
     const uint8_t* file_end = data + size;
     MidiCursor header{data + 8, file_end, file_end, &file, data};
-    if (size < 14) corrupt(header, "the header runs past the end of the file");
+    if (size < 14) corrupt(header, "the header runs past the end of the file, a file of " + std::to_string(size) + " bytes");
     read_be(header, 2);  // the format: every chunk is read the same way
     const uint32_t ntracks = read_be(header, 2);
     const uint16_t division = static_cast<uint16_t>(read_be(header, 2));
-    if (division == 0) corrupt(header, "division of 0 ticks per quarter note");
+    if (division == 0) corrupt(header, "division of 0 ticks per quarter note" + at_byte(header, data + 12));
 
     const uint8_t* pos = header.pos;
     for (uint32_t i = 0; i < ntracks; ++i)
@@ -120,7 +144,7 @@ void MidiNoteData::read_file(const uint8_t* data, size_t size, const std::string
 const uint8_t* MidiNoteData::read_track(MidiCursor cursor, uint16_t division) {
     Track track;
     if (cursor.end - cursor.pos < 4 || std::memcmp(cursor.pos, "MTrk", 4) != 0) {
-        const std::string at = cursor.file_begin ? " at byte " + std::to_string(cursor.pos - cursor.file_begin) : "";
+        const std::string at = at_byte(cursor, cursor.pos);
         refuse(*cursor.file, " Could not find track chunk header, unrecognized file format!\n",
                cursor.end - cursor.pos < 4 ? "the file ends" + at + ", where a track chunk should start"
                                            : quoted(cursor.pos, 4) + at + " where \"MTrk\" should start a track chunk");
@@ -128,7 +152,8 @@ const uint8_t* MidiNoteData::read_track(MidiCursor cursor, uint16_t division) {
     cursor.pos += 4;
     const uint32_t length = read_be(cursor, 4);
     if (static_cast<size_t>(cursor.end - cursor.pos) < length)
-        corrupt(cursor, "a track chunk runs past the end of the file");
+        corrupt(cursor, "a track chunk of " + std::to_string(length) + " bytes starts" + at_byte(cursor, cursor.pos) +
+                            " and runs past the end of the file" + at_byte(cursor, cursor.end));
     cursor.end = cursor.pos + length;
 
     uint8_t status = 0;
@@ -137,22 +162,29 @@ const uint8_t* MidiNoteData::read_track(MidiCursor cursor, uint16_t division) {
         ticks += read_varlen(cursor);
         const float beat = static_cast<float>(ticks) / static_cast<float>(division);
         need(cursor, 1);
+        const uint8_t* event = cursor.pos;
         if (*cursor.pos & 0x80u) status = *cursor.pos++;  // else running status
-        if (status == 0xF0 || status == 0xF7) FATAL_ERROR("  Got SysEx event, not supported yet, panicking!");
+        if (status == 0xF0 || status == 0xF7)
+            refuse(cursor, "  Got SysEx event, not supported yet, panicking!", "status " + hex(status), event);
         if (status == 0xFF) {
-            read_meta_event(track, cursor);
+            read_meta_event(track, cursor, event);
         } else if (status >= 0x80 && status <= 0xEF) {
-            read_channel_message(track, cursor, status, beat);
+            read_channel_message(track, cursor, status, beat, event);
         } else {
             const unsigned b = quoted_byte(cursor);
-            FATAL_ERROR("Unknown event " << b / 16 << " from " << b << ", corrupt MIDI file? Panicking!");
+            refuse(cursor,
+                   "Unknown event " + std::to_string(b / 16) + " from " + std::to_string(b) +
+                       ", corrupt MIDI file? Panicking!",
+                   status ? "status " + hex(status) : "no status in the chunk before the data byte " + hex(*event),
+                   event);
         }
     }
     if (track.num_events > 0) tracks.push_back(track);
     return cursor.pos;
 }
 
-void MidiNoteData::read_channel_message(Track& track, MidiCursor& cursor, uint8_t status, float beat) {
+void MidiNoteData::read_channel_message(Track& track, MidiCursor& cursor, uint8_t status, float beat,
+                                        const uint8_t* event) {
     switch (status >> 4) {
         case 0x8:
         case 0x9: {
@@ -184,7 +216,7 @@ void MidiNoteData::read_channel_message(Track& track, MidiCursor& cursor, uint8_
             }
             break;
         }
-        case 0xC: FATAL_ERROR("MIDI_PROGRAM");
+        case 0xC: refuse(cursor, "MIDI_PROGRAM", "program change (status " + hex(status) + ")", event);
         // Read only to be skipped, but checked like every other data byte:
         // a set top bit means the file is not what it claims.
         case 0xD: read_data_byte(cursor, "channel pressure"); break;
@@ -199,41 +231,40 @@ void MidiNoteData::read_channel_message(Track& track, MidiCursor& cursor, uint8_
     }
 }
 
-void MidiNoteData::read_meta_event(Track& track, MidiCursor& cursor) {
+void MidiNoteData::read_meta_event(Track& track, MidiCursor& cursor, const uint8_t* event) {
     need(cursor, 1);
     const uint8_t type = *cursor.pos;
+    const std::string what = "meta event " + hex(type);
+    const auto read_text = [&](std::string& target, const char* refusal) {
+        if (!read_meta_text(target, cursor)) refuse(cursor, refusal, what + " of length 0", event);
+    };
     switch (type) {
-        case 0x01:
-            if (!read_meta_text(text, cursor)) FATAL_ERROR("Retrieving text info failed!");
-            return;
-        case 0x02:
-            if (!read_meta_text(copyright, cursor)) FATAL_ERROR("Retrieving copyright info failed!");
-            return;
-        case 0x03:
-            if (!read_meta_text(track.name, cursor)) FATAL_ERROR("Retrieving track name failed!");
-            return;
-        case 0x00: FATAL_ERROR("MIDI_META_SEQNUM");
-        case 0x04: FATAL_ERROR("MIDI_META_INSTR_NAME");
-        case 0x05: FATAL_ERROR("MIDI_META_LYRIC");
-        case 0x06: FATAL_ERROR("MIDI_META_MARKER");
-        case 0x07: FATAL_ERROR("MIDI_META_CUE_POINT");
-        case 0x20: FATAL_ERROR("MIDI_META_CH_PREFIX");
-        case 0x54: FATAL_ERROR("MIDI_META_SMPTE_OFFS");
-        case 0x7F: FATAL_ERROR("MIDI_META_CUSTOM");
+        case 0x01: read_text(text, "Retrieving text info failed!"); return;
+        case 0x02: read_text(copyright, "Retrieving copyright info failed!"); return;
+        case 0x03: read_text(track.name, "Retrieving track name failed!"); return;
+        case 0x00: refuse(cursor, "MIDI_META_SEQNUM", what, event);
+        case 0x04: refuse(cursor, "MIDI_META_INSTR_NAME", what, event);
+        case 0x05: refuse(cursor, "MIDI_META_LYRIC", what, event);
+        case 0x06: refuse(cursor, "MIDI_META_MARKER", what, event);
+        case 0x07: refuse(cursor, "MIDI_META_CUE_POINT", what, event);
+        case 0x20: refuse(cursor, "MIDI_META_CH_PREFIX", what, event);
+        case 0x54: refuse(cursor, "MIDI_META_SMPTE_OFFS", what, event);
+        case 0x7F: refuse(cursor, "MIDI_META_CUSTOM", what, event);
         default: break;
     }
     ++cursor.pos;
     switch (type) {
-        case 0x2F: expect_length(cursor, 0, "Expected 0x00"); return;
+        case 0x2F: expect_length(cursor, type, 0, "Expected 0x00", event); return;
         case 0x51: {
-            expect_length(cursor, 3, "Expected 0x03");
+            expect_length(cursor, type, 3, "Expected 0x03", event);
+            const uint8_t* data = cursor.pos;
             const uint32_t us = read_be(cursor, 3);
-            if (us == 0) corrupt(cursor, "tempo of 0 microseconds per quarter note");
+            if (us == 0) corrupt(cursor, "tempo of 0 microseconds per quarter note" + at_byte(cursor, data));
             bpm = round_decimals(60000000.0f / static_cast<float>(us), 2);
             return;
         }
         case 0x58: {
-            expect_length(cursor, 4, "Expected 0x04");
+            expect_length(cursor, type, 4, "Expected 0x04", event);
             time_sig_numerator = read_byte(cursor);
             const uint8_t power = read_byte(cursor);
             time_sig_denominator = power < 8 ? static_cast<uint8_t>(1u << power) : 0;
@@ -242,10 +273,10 @@ void MidiNoteData::read_meta_event(Track& track, MidiCursor& cursor) {
             return;
         }
         case 0x59:
-            expect_length(cursor, 2, "Expected 0x02");
+            expect_length(cursor, type, 2, "Expected 0x02", event);
             key_sig_sharps = static_cast<int8_t>(read_byte(cursor));
             key_sig_minor = read_byte(cursor) == 1;
             return;
     }
-    FATAL_ERROR("  Unknown meta event, panicking!");
+    refuse(cursor, "  Unknown meta event, panicking!", what, event);
 }

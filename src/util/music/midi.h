@@ -51,6 +51,8 @@ private:
     void read_file(const uint8_t* data, size_t size, const std::string& file);
     // Reads the track chunk at the cursor; returns the position after it.
     const uint8_t* read_track(MidiCursor cursor, uint16_t division);
-    void read_meta_event(Track& track, MidiCursor& cursor);
-    void read_channel_message(Track& track, MidiCursor& cursor, uint8_t status, float beat);
+    // The event's handlers, the cursor after its status byte; `event` is
+    // its first byte after the delta time, for messages.
+    void read_meta_event(Track& track, MidiCursor& cursor, const uint8_t* event);
+    void read_channel_message(Track& track, MidiCursor& cursor, uint8_t status, float beat, const uint8_t* event);
 };
