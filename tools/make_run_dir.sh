@@ -11,23 +11,18 @@
 #   <run>/data.tlx            the archive, packed by the archive-write run of
 #                             the packer (only when a packer is given and the
 #                             production is playable: `<packer> --check`)
+#   <run>/pack.log            what the packing run printed
 #
 #   tools/make_run_dir.sh <source root> <run dir> <production> <synctimeline> [<packer>]
 #
-# A timeline key for a track the production does not register is an error:
-# nothing would ever read it.
+# Laying out again replaces only these: every other file in the folder is the
+# user's (the program writes its recordings and soundtracks there) and stays
+# as it is. A timeline key for a track the production does not register is an
+# error: nothing would ever read it.
 set -euo pipefail
 root=$1 run=$2 name=$3 synctimeline=$4 packer=${5:-}
 production="$root/data/productions/$name"
 timeline="$production/timeline.txt"
-
-rm -rf "$run"
-mkdir -p "$run/data"
-for entry in "$root"/data/*/; do
-  folder=$(basename "$entry")
-  case "$folder" in productions|sync_tracker) continue ;; esac
-  ln -s "${entry%/}" "$run/data/$folder"
-done
 
 # The tool's errors, without its note of what it wrote.
 compile() {
@@ -35,26 +30,53 @@ compile() {
   said=$("$synctimeline" compile "$1" "$2" 2>&1) || { echo "$said" >&2; exit 1; }
 }
 
-tracks="$run/data/sync_tracker"
+# The track files are made and checked aside first: a timeline in error
+# leaves the run directory as the last layout that succeeded left it.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+fresh="$scratch/sync_tracker"
 "$synctimeline" tracks "$name" >"$scratch/tracks.txt" || exit 1
-compile "$scratch/tracks.txt" "$tracks"
+compile "$scratch/tracks.txt" "$fresh"
 if [ -f "$timeline" ]; then
   keyed="$scratch/keyed"
   compile "$timeline" "$keyed"
   for file in "$keyed"/_*.track; do
     [ -e "$file" ] || continue
     base=$(basename "$file")
-    if [ ! -e "$tracks/$base" ]; then
+    if [ ! -e "$fresh/$base" ]; then
       track=${base#_}
       echo "$timeline: track ${track%.track} is registered neither by the scenes of $name nor by the" \
            "scene manager (\`synctimeline tracks $name\` lists those that are)" >&2
       exit 1
     fi
-    cp "$file" "$tracks/$base"
+    cp "$file" "$fresh/$base"
   done
 fi
+
+# Every link directly under data/ is the build's: each is made again, and one
+# to an asset folder that is gone goes with it.
+mkdir -p "$run/data"
+for entry in "$run"/data/*; do
+  if [ -L "$entry" ]; then rm "$entry"; fi
+done
+for entry in "$root"/data/*/; do
+  folder=$(basename "$entry")
+  case "$folder" in productions|sync_tracker) continue ;; esac
+  if [ -e "$run/data/$folder" ]; then
+    echo "$run/data/$folder is in the way of the link to ${entry%/} the build makes there: move it elsewhere" >&2
+    exit 1
+  fi
+  ln -s "${entry%/}" "$run/data/$folder"
+done
+# The track folder is the build's own, replaced whole: a track the production
+# no longer registers leaves no file behind.
+rm -rf "$run/data/sync_tracker"
+mv "$fresh" "$run/data/sync_tracker"
+# No archive of an earlier layout stays beside this one's track files: a
+# production that is not playable, or a packing run that fails, leaves none.
+# Nor does a packing run's unfinished archive (data.tlx.XXXXXX, renamed over
+# data.tlx once whole) that a kill left behind.
+rm -f "$run/data.tlx" "$run/pack.log" "$run"/data.tlx.??????
 
 if [ -n "$packer" ]; then
   status=0
@@ -70,6 +92,7 @@ if [ -n "$packer" ]; then
   if ! (cd "$run" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy \
           "$here/with-display.sh" timeout -k 5 120 "$packer" "$name") >"$run/pack.log" 2>&1; then
     cat "$run/pack.log" >&2
+    rm -f "$run/data.tlx"
     echo "packing data.tlx of $name failed" >&2
     exit 1
   fi

@@ -1,10 +1,12 @@
 // The run-directory script on a small source tree of its own: shared asset
 // folders linked, one track file for each track the production registers
 // (the scene manager's own and its scenes', as `synctimeline tracks` lists
-// them), the timeline's keys where it has some, and a clear failure for a
-// timeline that keys a track the production does not register.
+// them), the timeline's keys where it has some, a clear failure for a
+// timeline that keys a track the production does not register, and the
+// user's files in the folder kept when it is laid out again.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "scenes.h"
@@ -97,7 +99,8 @@ TEST_F(MakeRunDirTest, LinksTheAssetsAndGivesEveryRegisteredTrackItsFile) {
     EXPECT_EQ(width.keys[0].row, 16);
     EXPECT_EQ(width.keys[0].value, 3.0f);
 
-    // A second run starts afresh: nothing of the first is left behind.
+    // A second run replaces the track folder whole: no file of a track the
+    // production does not register stays, nor a key the timeline no longer has.
     std::ofstream(run() + "/data/sync_tracker/_stray.track") << "";
     fs::remove(source.file("data/productions/tidewell/timeline.txt"));
     ASSERT_EQ(make(&said), 0) << said;
@@ -106,18 +109,69 @@ TEST_F(MakeRunDirTest, LinksTheAssetsAndGivesEveryRegisteredTrackItsFile) {
     EXPECT_EQ(read_file(run() + "/data/sync_tracker/_jqbxWidthCount.track"), std::string(4, '\0'));
 }
 
+TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
+    // The build lays a run directory out again after any change; the
+    // recordings and soundtracks the program wrote there are the user's.
+    const std::string packer = work.file("packer.sh");
+    auto packing = [&](const std::string& archive) {
+        std::ofstream(packer) << "#!/bin/sh\n[ \"$1\" = --check ] && exit 0\necho " << archive << " > data.tlx\n";
+        fs::permissions(packer, fs::perms::owner_all);
+    };
+    write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 3 step\n");
+    packing("first");
+    std::string said;
+    ASSERT_EQ(make(&said, packer), 0) << said;
+
+    const std::map<std::string, std::string> users = {
+        {"Krestel_-_Tidewell.mp3", "soundtrack"},
+        {"Wembrel - tidewell.01.avi", "take one"},
+        {"takes/Wembrel - tidewell.01.avi", "an older take"},
+    };
+    fs::create_directories(run() + "/takes");
+    for (const auto& [file, text] : users) std::ofstream(run() + "/" + file) << text;
+
+    write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 5 step\n");
+    fs::remove_all(source.file("data/music"));
+    packing("second");
+    ASSERT_EQ(make(&said, packer), 0) << said;
+
+    for (const auto& [file, text] : users) EXPECT_EQ(read_file(run() + "/" + file), text) << file;
+    // What the build lays out is new: the track files, the links, the archive.
+    SyncTrack width = track("jqbxWidthCount");
+    ASSERT_EQ(width.keys.size(), 1u);
+    EXPECT_EQ(width.keys[0].value, 5.0f);
+    EXPECT_FALSE(fs::is_symlink(run() + "/data/music"));
+    EXPECT_TRUE(fs::is_symlink(run() + "/data/common"));
+    EXPECT_EQ(read_file(run() + "/data.tlx"), "second\n");
+
+    // A folder of the user's where an asset link goes is not the build's to
+    // replace: it stays, and the build says what is in its way.
+    fs::create_directories(source.file("data/music"));
+    fs::create_directories(run() + "/data/music");
+    std::ofstream(run() + "/data/music/mine.ogg") << "mine";
+    EXPECT_NE(make(&said, packer), 0);
+    EXPECT_NE(said.find(run() + "/data/music is in the way of the link"), std::string::npos) << said;
+    EXPECT_EQ(read_file(run() + "/data/music/mine.ogg"), "mine");
+}
+
 TEST_F(MakeRunDirTest, PacksOnlyAPlayableProduction) {
     // A stand-in packer: `--check tidewell` answers with the given status, a
-    // packing run writes data.tlx in the folder it runs in.
+    // packing run writes data.tlx in the folder it runs in and ends with the
+    // given status. The rows run in one folder, each after the one before:
+    // an archive of an earlier run never stays where none was packed.
     struct Case {
         const char* what;
         int check_status;
+        int pack_status;
         int status;
         bool packed;
     } cases[] = {
-        {"playable", 0, 0, true},
-        {"not playable yet", 3, 0, false},
-        {"a packer that fails its check", 1, 1, false},
+        {"playable", 0, 0, 0, true},
+        {"a packing run that fails", 0, 1, 1, false},
+        {"playable again", 0, 0, 0, true},
+        {"not playable yet", 3, 0, 0, false},
+        {"playable once more", 0, 0, 0, true},
+        {"a packer that fails its check", 1, 0, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,7 +179,9 @@ TEST_F(MakeRunDirTest, PacksOnlyAPlayableProduction) {
         std::ofstream(packer) << "#!/bin/sh\n"
                               << "if [ \"$1\" = --check ]; then [ \"$2\" = tidewell ] && exit " << c.check_status
                               << "; exit 9; fi\n"
-                              << "[ \"$1\" = tidewell ] && echo archive > data.tlx\n";
+                              << "[ \"$1\" = tidewell ] || exit 9\n"
+                              << (c.pack_status == 0 ? "echo archive > data.tlx\n" : "")
+                              << "exit " << c.pack_status << "\n";
         fs::permissions(packer, fs::perms::owner_all);
         std::string said;
         EXPECT_EQ(make(&said, packer), c.status) << said;
