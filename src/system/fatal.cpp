@@ -1,5 +1,7 @@
 #include "system/fatal.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,88 @@ void run_exit_hooks() {
     }
 }
 
+// The console line of a failure, "ERROR: " + timestamp + " " + message.
+std::string error_line(const std::string& message) {
+    return "ERROR: " + platform::format_timestamp(platform::local_time_now()) + " " + message + "\n";
+}
+
+void print_line(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The console line of a failure whose box waits for an answer. It is printed
+// once the box is answered; but a run ended before that (a SIGTERM from a
+// script's `timeout`, Ctrl+C, a hang-up, its display gone) would end without
+// saying why. So the line is composed before the box goes up, and whoever
+// ends the run first while it still waits writes it: a signal handler,
+// with write(2) alone, or the ending for a lost display. Whoever takes it
+// ends the process.
+struct PendingLine {
+    std::string text;
+    // What the signal handler reads: set before `waiting` goes true, left
+    // alone while it is.
+    const char* bytes = nullptr;
+    size_t size = 0;
+    // The box's process, forked from the run, shares all this, and its
+    // console: a Ctrl+C that reaches it as well must not print the line twice.
+    pid_t owner = 0;
+    std::atomic<bool> waiting{false};
+};
+PendingLine pending;
+static_assert(std::atomic<bool>::is_always_lock_free, "taken in a signal handler");
+
+void hold_pending_line(const std::string& line) {
+    pending.waiting = false;  // a handler reads nothing while the text changes
+    pending.text = line;
+    pending.bytes = pending.text.data();
+    pending.size = pending.text.size();
+    pending.owner = getpid();
+    pending.waiting = true;
+}
+
+// True for the one caller that now writes the line. Async-signal-safe.
+bool take_pending_line() { return getpid() == pending.owner && pending.waiting.exchange(false); }
+
+// Async-signal-safe.
+void write_pending_line() {
+    if (!take_pending_line()) return;
+    const char* at = pending.bytes;
+    size_t left = pending.size;
+    while (left > 0) {
+        const ssize_t written = write(STDOUT_FILENO, at, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        at += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+// The handler is reset to the default action as it runs, and the signal not
+// held back: raising it again ends the process as the signal alone would,
+// with the status a caller expects of it (128 + the signal).
+void end_with_pending_line(int signal_number) {
+    write_pending_line();
+    raise(signal_number);
+}
+
+// While the box waits, the window's event queue, where SDL's handlers would
+// put a request to end the program, is read by nobody: the signals end the
+// run at once, with the pending line. A signal the run was started to ignore
+// (SIGHUP under nohup, SIGINT in a background job) stays ignored.
+void end_on_signals_with_pending_line() {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) != 0) continue;
+        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
+        struct sigaction ending {};
+        ending.sa_handler = end_with_pending_line;
+        sigemptyset(&ending.sa_mask);
+        ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(signal_number, &ending, nullptr);
+    }
+}
+
 }  // namespace
 
 std::string site_path(const char* file) {
@@ -68,16 +152,20 @@ void fail(const char* file, int line, const std::string& message) {
         if (window_restore_hook()) window_restore_hook()();
         // Nothing more is written once the run has failed: recordings are
         // finished now, so that they play whether or not anybody answers the
-        // box, and a request to end the program (SIGTERM, Ctrl+C), which
-        // the window's event queue would only hold while the box waits, ends
-        // it at once.
+        // box.
         run_exit_hooks();
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
-        platform::show_message_box(report.caption, report.text, platform::MessageBoxKind::Plain);
-        std::string line_text = platform::format_timestamp(platform::local_time_now()) + " " + message;
-        std::printf("ERROR: %s\n", line_text.c_str());
+        // What the console holds so far comes before the pending line, which
+        // bypasses its buffer.
         std::fflush(stdout);
+        hold_pending_line(error_line(message));
+        end_on_signals_with_pending_line();
+        platform::show_message_box(report.caption, report.text, platform::MessageBoxKind::Plain);
+        // Answered: the line comes now, timed now. Taken by another thread
+        // (the display went away under the box): that thread prints it and
+        // ends the process.
+        if (!take_pending_line())
+            for (;;) pause();
+        print_line(error_line(message));
     }
     run_exit_hooks();
     std::exit(1);
@@ -88,9 +176,10 @@ void end_at_once(const std::string& message) {
     // or finish: the run's process does both, and output from here would
     // repeat what the run's buffers held when the box was forked.
     if (platform::is_box_process()) _exit(1);
-    std::string line_text = platform::format_timestamp(platform::local_time_now()) + " " + message;
-    std::printf("ERROR: %s\n", line_text.c_str());
-    std::fflush(stdout);
+    // A box left waiting when the display went: why the run failed, then
+    // why nobody answered.
+    write_pending_line();
+    print_line(error_line(message));
     run_exit_hooks();
     std::fflush(stdout);
     _exit(1);

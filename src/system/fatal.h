@@ -31,6 +31,11 @@ struct Report {
 // The handler runs instead of the default ending (restore the window, finish
 // recordings, show the box, print, exit 1). Tests install one that throws. A handler that
 // returns is followed by exit(1) all the same.
+//
+// The default ending prints its console line once the box is answered. A run
+// ended while the box waits (SIGTERM, SIGINT or SIGHUP, which then end it at
+// once with their usual status, or its display gone, `end_at_once`) prints
+// the line as it ends, timed when the box went up.
 using Handler = std::function<void(const Report&)>;
 void set_handler(Handler handler);
 void reset_handler();
@@ -48,11 +53,11 @@ void add_exit_hook(std::function<void()> hook);
 [[noreturn]] void fail(const char* file, int line, const std::string& message);
 
 // For a failure after which nothing may talk to the display any more (its
-// connection is gone): prints the console line of a fatal error with the
-// message, runs the exit hooks (which finish a recording and touch no
-// display) and ends the process with status 1 at once: no box, no handler,
-// no exit handlers or static destructors (a library's handler would wait on
-// the dead connection).
+// connection is gone): prints the console line of a fatal error whose box
+// was left waiting, if any, then that of the message, runs the exit hooks
+// (which finish a recording and touch no display) and ends the process with
+// status 1 at once: no box, no handler, no exit handlers or static
+// destructors (a library's handler would wait on the dead connection).
 [[noreturn]] void end_at_once(const std::string& message);
 
 }  // namespace fatal

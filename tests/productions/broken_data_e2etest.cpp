@@ -1,8 +1,11 @@
 // Archives that lack or damage a file a production needs only later in the
 // show: the run ends while loading, before the show starts, with the file
-// and the reason in its message, and status 1. (A shader piece missing from
+// and the reason in its message, and status 1; a run ended by SIGTERM while
+// its box waits says the same on its console. (A shader piece missing from
 // brisken's archive was found 85 s into the show; Korrin's soundtrack cut to
-// 1000 bytes ended the show after two seconds with status 0 and no word.)
+// 1000 bytes ended the show after two seconds with status 0 and no word. A
+// run ended while its box waited printed nothing.)
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +22,10 @@ namespace {
 using namespace test_support;
 namespace fs = std::filesystem;
 
+// How the run's box is left: answered with Return, or the program ended by
+// SIGTERM (a script's `timeout`) while it waits.
+enum class BoxLeft { Answered, Terminated };
+
 struct Breakage {
     const char* what;
     const char* production;
@@ -26,32 +33,38 @@ struct Breakage {
     const char* file;      // the archive entry taken out or cut short
     size_t keep_bytes;     // 0: the entry is taken out
     const char* message;   // what the run ends with
+    BoxLeft left;
 };
 
 const Breakage kBreakages[] = {
     {"a shader piece missing from brisken's archive", "brisken", "Wembrel - brisken",
      "data/util/objects3d/shaderpieces/body_assign_glowmap.frag", 0,
-     "Failed to find data/util/objects3d/shaderpieces/body_assign_glowmap.frag: not in the data file data.tlx"},
+     "Failed to find data/util/objects3d/shaderpieces/body_assign_glowmap.frag: not in the data file data.tlx",
+     BoxLeft::Answered},
     {"Korrin's soundtrack cut to 1000 bytes", "korrin", "Orvenhal Korrin System",
      "data/music/orvenhal-korrin-system-15.mp3", 1000,
-     "Failed to create stream chan! data/music/orvenhal-korrin-system-15.mp3: "},
+     "Failed to create stream chan! data/music/orvenhal-korrin-system-15.mp3: ", BoxLeft::Terminated},
 };
 
-// Answers the box the run must show while loading, whose caption starts
-// with `caption_start`, and checks that the run then ends with status 1 and
-// `message` on its ERROR line.
+// Waits for the box the run must show while loading, whose caption starts
+// with `caption_start`, leaves it as `left` says, and checks that the run
+// then ends (status 1, or by the signal) with `message` on its ERROR line,
+// once.
 void expect_box_and_message(const VirtualDisplay& display, ProgramRun& run, const std::string& work,
-                            const std::string& caption_start, const std::string& message) {
+                            const std::string& caption_start, const std::string& message,
+                            BoxLeft left = BoxLeft::Answered) {
     // Loading takes seconds; the show would run for minutes before.
-    const std::string caption = answer_error_box(display, run, 120, screenshot_path(work, "box.png"));
-    EXPECT_EQ(caption.rfind(caption_start, 0), 0u) << caption << "\n" << run.output();
-    EXPECT_EQ(run.wait(60), 1) << run.output();
-    const std::string output = run.output();
-    const size_t error = output.find("ERROR: ");
-    EXPECT_NE(error, std::string::npos) << output;
-    if (error != std::string::npos) {
-        EXPECT_NE(output.find(message, error), std::string::npos) << message << "\n" << output;
+    const Window box = wait_for_error_box(display, run, 120, screenshot_path(work, "box.png"));
+    ASSERT_FALSE(box.id.empty()) << run.output();
+    EXPECT_EQ(box.title.rfind(caption_start, 0), 0u) << box.title << "\n" << run.output();
+    if (left == BoxLeft::Answered) {
+        press_keys(display, box.id, "Return");
+        EXPECT_EQ(run.wait(60), 1) << run.output();
+    } else {
+        ASSERT_TRUE(run.signal_program(SIGTERM)) << run.output();
+        EXPECT_EQ(run.wait(60), 128 + SIGTERM) << run.output();
     }
+    EXPECT_EQ(fatal_lines_with(run.output(), message), 1) << message << "\n" << run.output();
 }
 
 TEST(BrokenDataE2ETest, AFileNeededLaterEndsTheRunWhileLoading) {
@@ -72,7 +85,7 @@ TEST(BrokenDataE2ETest, AFileNeededLaterEndsTheRunWhileLoading) {
         std::unique_ptr<ProgramRun> run = start_show(display, std::string("zembla-") + b.production, b.title,
                                                      work.path(), work.file("output.txt"), 300, SetupAnswer::Play);
         ASSERT_TRUE(run);
-        expect_box_and_message(display, *run, work.path(), "Error in file src\\", b.message);
+        expect_box_and_message(display, *run, work.path(), "Error in file src\\", b.message, b.left);
     }
 }
 

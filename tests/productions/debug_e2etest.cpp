@@ -256,13 +256,6 @@ uint32_t expect_finished_part(const std::string& part) {
     }
 }
 
-// The program a run started: the child of its watcher.
-pid_t program_of(const ProgramRun& run) {
-    const std::string children =
-        read_file("/proc/" + std::to_string(run.pid()) + "/task/" + std::to_string(run.pid()) + "/children");
-    return static_cast<pid_t>(std::atoi(children.c_str()));
-}
-
 bool error_box_on(const VirtualDisplay& display) {
     for (const Window& window : visible_windows(display))
         if (window.title.rfind("Error in file ", 0) == 0) return true;
@@ -278,10 +271,13 @@ enum class BoxLeft { Answered, Terminated, DisplayGone };
 // answered, the program is told to end (SIGTERM, as a script's `timeout`
 // does) or the display goes away under the box (as tools/record_show.sh ends
 // a run), and it is finished once: the box's process, which shares the
-// file, finishes nothing. (The limit's signal used to end the program on the
-// spot, leaving an AVI without index and headers; then the part stayed
-// without them while the box waited, and the box's process finished it a
-// second time, after the first, when the display went away.)
+// file, finishes nothing. The console says why the run failed however the
+// box was left. (The limit's signal used to end the program on the spot,
+// leaving an AVI without index and headers; then the part stayed without
+// them while the box waited, and the box's process finished it a second
+// time, after the first, when the display went away. A run ended while its
+// box waited printed no reason: nothing on SIGTERM, only the lost
+// connection when the display went.)
 TEST_F(DebugProductionTest, RecordingPastTheFileSizeLimitKeepsAPlayablePart) {
     const struct {
         const char* what;
@@ -318,7 +314,7 @@ TEST_F(DebugProductionTest, RecordingPastTheFileSizeLimitKeepsAPlayablePart) {
             press_keys(screen, box.id, "Return");
             break;
         case BoxLeft::Terminated:
-            ASSERT_EQ(kill(program_of(run), SIGTERM), 0);
+            ASSERT_TRUE(run.signal_program(SIGTERM));
             break;
         case BoxLeft::DisplayGone:
             screen.stop();
@@ -338,12 +334,9 @@ TEST_F(DebugProductionTest, RecordingPastTheFileSizeLimitKeepsAPlayablePart) {
         const std::string failed = std::string(kTitle) + ".01.avi: File too large";
         EXPECT_NE(output.find("Failed to write " + failed), std::string::npos) << output;
         EXPECT_EQ(output.find("Exception in cleanup"), std::string::npos) << output;
-        if (ending.left == BoxLeft::Answered) {
-            // The fatal line says what failed: the part and the system's reason.
-            const size_t error = output.find("ERROR: ");
-            ASSERT_NE(error, std::string::npos) << output;
-            EXPECT_NE(output.find("Failed assert success (" + failed + ")", error), std::string::npos) << output;
-        }
+        // The fatal line says what failed, the part and the system's reason,
+        // once, however the box was left.
+        EXPECT_EQ(fatal_lines_with(output, "Failed assert success (" + failed + ")"), 1) << output;
     }
 }
 

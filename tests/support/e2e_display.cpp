@@ -313,6 +313,13 @@ ProgramRun::ProgramRun(const Options& options)
 
 ProgramRun::~ProgramRun() = default;
 
+bool ProgramRun::signal_program(int signal) {
+    const std::string pid = std::to_string(process_.pid());
+    const pid_t program = static_cast<pid_t>(std::atoi(read_file("/proc/" + pid + "/task/" + pid + "/children").c_str()));
+    // (0 would signal the test's own process group.)
+    return program > 0 && kill(program, signal) == 0;
+}
+
 // --- windows ---------------------------------------------------------------------------
 
 std::vector<std::string> windows_named(const VirtualDisplay& display, const std::string& title) {

@@ -146,6 +146,10 @@ public:
 
     pid_t pid() const { return process_.pid(); }
 
+    // Sends the signal to the program alone (its watcher's child, as a
+    // script's signal reaches it); false when it is gone.
+    bool signal_program(int signal);
+
     // Stops the program where it is, and lets it go on.
     void pause() { process_.pause(); }
     void resume() { process_.resume(); }

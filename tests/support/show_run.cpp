@@ -204,6 +204,18 @@ std::string answer_error_box(const VirtualDisplay& display, ProgramRun& run, dou
     return box.title;
 }
 
+int fatal_lines_with(const std::string& output, const std::string& message) {
+    const std::string opening = "ERROR: ";
+    const size_t timestamp = std::strlen("2014-03-07 09:05:02:047");
+    int count = 0;
+    for (size_t at = output.find(opening); at != std::string::npos; at = output.find(opening, at + 1)) {
+        if (at > 0 && output[at - 1] != '\n') continue;
+        const size_t text = at + opening.size() + timestamp + 1;
+        count += text <= output.size() && output[text - 1] == ' ' && output.compare(text, message.size(), message) == 0;
+    }
+    return count;
+}
+
 std::string sanitizer_build() {
     const char* build = std::getenv("ZEMBLA_LEAK_CHECK_BUILD");
     return build ? build : "";

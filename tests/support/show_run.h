@@ -92,6 +92,11 @@ Window wait_for_error_box(const VirtualDisplay& display, ProgramRun& run, double
 std::string answer_error_box(const VirtualDisplay& display, ProgramRun& run, double seconds,
                              const std::string& shot_file, const std::string& title_start = "Error in file ");
 
+// How many of the console's fatal lines ("ERROR: ", the timestamp, a blank
+// and the message, at the start of a line) carry a message that begins with
+// `message`.
+int fatal_lines_with(const std::string& output, const std::string& message);
+
 // --- runs of the sanitizer build ------------------------------------------------------
 
 // The sanitizer build whose programs the leak check runs, named by

@@ -2,9 +2,12 @@
 
 #include "system/fatal.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -67,6 +70,87 @@ TEST(FatalErrorDeathTest, DefaultEndingShowsTheBoxPrintsAndExitsWithOne) {
                 "\\[box Error in file tests\\\\system\\\\fatal_test\\.cpp:[0-9]+\\|"
                 "Error in file tests\\\\system\\\\fatal_test\\.cpp:[0-9]+\n\nUnknown scene set!\\|1\\]\n"
                 "ERROR: [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3} Unknown scene set!\n$");
+}
+
+}  // namespace
+
+namespace {
+
+// A run ended while its box waits (nobody there to answer it: a script's
+// `timeout`, Ctrl+C, a hang-up, a display torn down at a deadline) still
+// prints the console line that says why, and ends as it would have: by the
+// signal, or with status 1. The line is printed once, by the run's process
+// alone; an answered box prints it after the box.
+struct LeftBox {
+    const char* what;
+    void (*while_box_waits)();  // in place of a person's answer; returning answers the box
+    bool hang_ups_ignored;      // started under nohup
+    int ending_signal;          // 0: status 1
+    const char* after_line;     // what the output holds after the fatal line
+};
+
+#define TIMESTAMP_PATTERN "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}"
+
+void terminated() { raise(SIGTERM); }
+void interrupted() { raise(SIGINT); }
+void hung_up() { raise(SIGHUP); }
+void display_gone() { fatal::end_at_once("Lost the connection to the display :9: the X server went away or closed it"); }
+
+// Ctrl+C in a terminal reaches the whole process group: the box's process,
+// forked from the run and sharing its console, as well as the run.
+void interrupted_with_the_box_process() {
+    const pid_t box = fork();
+    if (box == 0) {
+        raise(SIGINT);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(box, &status, 0);
+    raise(SIGINT);
+}
+
+void answered_then_terminated() {
+    fatal::add_exit_hook([] { raise(SIGTERM); });
+}
+
+const LeftBox kLeftBoxes[] = {
+    {"SIGTERM", terminated, false, SIGTERM, ""},
+    {"SIGINT", interrupted, false, SIGINT, ""},
+    {"SIGHUP", hung_up, false, SIGHUP, ""},
+    {"the display gone", display_gone, false, 0,
+     "ERROR: " TIMESTAMP_PATTERN " Lost the connection to the display :9: the X server went away or closed it\n"},
+    {"SIGINT to the box's process as well", interrupted_with_the_box_process, false, SIGINT, ""},
+    {"SIGHUP under nohup", hung_up, true, 0, ""},
+    {"answered, then SIGTERM as the run ends", answered_then_terminated, false, SIGTERM, ""},
+};
+
+void fail_and_leave_the_box(const LeftBox& left) {
+    dup2(2, 1);  // the death test sees standard error only
+    if (left.hang_ups_ignored) signal(SIGHUP, SIG_IGN);
+    fatal::reset_handler();
+    fatal::set_window_restore_hook(nullptr);
+    platform::set_message_box_handler([&left](const std::string&, const std::string&, platform::MessageBoxKind) {
+        std::fprintf(stderr, "[box]\n");
+        left.while_box_waits();
+        return platform::MessageBoxAnswer::Ok;
+    });
+    FATAL_ERROR("Failed to find data/x.png: " << "not in the data file data.tlx");
+}
+
+TEST(FatalErrorDeathTest, ARunEndedWhileItsBoxWaitsPrintsItsLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const LeftBox& left : kLeftBoxes) {
+        SCOPED_TRACE(left.what);
+        const int ending_signal = left.ending_signal;
+        EXPECT_EXIT(fail_and_leave_the_box(left),
+                    [ending_signal](int status) {
+                        return ending_signal ? WIFSIGNALED(status) && WTERMSIG(status) == ending_signal
+                                             : WIFEXITED(status) && WEXITSTATUS(status) == 1;
+                    },
+                    std::string("^\\[box\\]\n"
+                                "ERROR: " TIMESTAMP_PATTERN " Failed to find data/x\\.png: not in the data file data\\.tlx\n") +
+                        left.after_line + "$");
+    }
 }
 
 }  // namespace
