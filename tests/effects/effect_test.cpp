@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "effects/postproc/gather_step.h"
@@ -135,6 +136,27 @@ TEST(RadblurRounds, TogetherReadEveryPartOfTheSmearOnceAtItsMiddle) {
         for (size_t i = 0; i < steps.size(); ++i)
             ASSERT_NEAR(steps[i], 0.5 + (i + 0.5) * part, 1e-5) << ::testing::PrintToString(c.spread) << " tap " << i;
     }
+}
+
+// The close round's taps keep two pixels apart at the farthest pixel, one
+// to 32 of them whatever the tracks hold: a NaN or infinite centre makes the
+// distance NaN or infinite, and a NaN step the pull.
+TEST(RadblurRounds, ACloseRoundTakesOneToTheMostTapsForEveryStepAndDistance) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    // The shows' step over the last round's quarter step, on a centred
+    // 1280 x 720 picture.
+    constexpr float kStep = 0.6f, kReach = 0.25f, kCorner = 734.3f;
+    const struct {
+        float step, reach, farthest;
+        int taps;
+    } cases[] = {{kStep, kReach, kCorner, 10}, {kStep, kReach, 0.0f, 1},     {kStep, kReach, -kCorner, 1},
+                 {kNan, kReach, kCorner, 1},   {kStep, kReach, kNan, 1},     {kStep, kReach, kInf, 32},
+                 {kStep, kReach, 1e30f, 32},   {kInf, kReach, kCorner, 1},   {-kInf, kReach, kInf, 32},
+                 {1.0f, kReach, kInf, 1},      {kStep, kNan, kCorner, 1},    {kStep, kInf, kCorner, 32}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Effects::Radblur::close_taps(c.step, c.reach, c.farthest), c.taps)
+            << "step " << c.step << ", reach " << c.reach << ", farthest " << c.farthest;
 }
 
 }  // namespace

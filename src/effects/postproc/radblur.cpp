@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "util/math/saturate.h"
 #include "util/shaderprogram/shaderprogram.h"
 
 namespace Effects {
@@ -56,8 +57,10 @@ const std::vector<RadblurRound>& Radblur::rounds() {
 
 int Radblur::close_taps(float step, float reach, float farthest) {
     // How far the round's taps run at the pixel farthest from the centre.
+    // A centre or step that is NaN or infinite (damaged tracks) makes it
+    // NaN, which takes one tap, or infinite, which takes the most.
     const float span = farthest * (1.0f - std::pow(pull_of(step), reach));
-    return std::clamp(static_cast<int>(std::ceil(span / kCloseTapSpacing)), 1, kMaxCloseTaps);
+    return std::clamp(saturate_ceil(span / kCloseTapSpacing), 1, kMaxCloseTaps);
 }
 
 bool Radblur::changes_picture() const { return params[3] != 0.0f && params[2] < 1.0f; }

@@ -57,7 +57,8 @@ public:
     // The taps of a close round (taps 0) reaching `reach` steps at `step`:
     // as many as keep them kCloseTapSpacing pixels apart at the pixel
     // `farthest` pixels from the centre (closer pixels get closer taps), at
-    // most kMaxCloseTaps.
+    // most kMaxCloseTaps. A NaN step or distance gives one tap, an infinite
+    // distance the most.
     static int close_taps(float step, float reach, float farthest);
     static constexpr float kCloseTapSpacing = 2.0f;
     static constexpr int kMaxCloseTaps = 32;

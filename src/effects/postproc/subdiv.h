@@ -14,7 +14,7 @@ public:
     ViewportRect source_area(int width, int height) const override;
     // On each axis where the drawn part, turned, tiled and shifted, stays
     // within one tile (0..1, unwrapped), the span it reads; the whole axis
-    // where it wraps.
+    // where it wraps, or where a read is NaN or infinite.
     ViewportRect source_area_for(const ViewportRect& drawn, int width, int height) const override;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -698,6 +699,50 @@ TEST_F(PostProcPixelsTest, SubdivDrawingPartOfThePictureReadsOnlyWhatThatPartTur
             for (int x = c.drawn.x; x < c.drawn.x + c.drawn.width; ++x)
                 worst = std::max(worst, pixel_difference(from_area.pixel(x, y), from_all.pixel(x, y)));
         EXPECT_EQ(worst, 0);
+    }
+}
+
+TEST_F(PostProcPixelsTest, SubdivReadsTheWholeOfAnAxisWhoseReadsAreNotFinite) {
+    // Damaged tracks: a read position that is NaN or infinite bounds no
+    // pixel, so its axis is read whole; the other axis keeps its span.
+    Effects::PostProc& pass = passes()["Subdiv"];
+    const int width = 96, height = 54;
+    const ViewportRect middle{40, 20, 16, 14};
+    const ViewportRect whole{0, 0, width, height};
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // One tile, unturned: the middle and two pixels round it.
+    const std::vector<std::pair<int, float>> one_tile = {{0, 1.0f}, {1, 1.0f}, {2, 0.0f}, {3, 0.0f},
+                                                         {4, 0.0f}, {5, 0.5f}, {6, 0.5f}};
+    const auto every_param = [](float value) {
+        std::vector<std::pair<int, float>> params;
+        for (int i = 0; i < 7; ++i) params.push_back({i, value});
+        return params;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, float>> params;  // over one tile's
+        ViewportRect expected;
+    };
+    const Case cases[] = {
+        {"one tile", {}, {38, 18, 20, 18}},
+        {"Rot NaN", {{4, nan}}, whole},
+        {"every parameter NaN", every_param(nan), whole},
+        {"every parameter +inf", every_param(inf), whole},
+        {"every parameter -inf", every_param(-inf), whole},
+        {"NX +inf", {{0, inf}}, {0, 18, width, 18}},
+        {"NY NaN", {{1, nan}}, {38, 0, 20, height}},
+        {"OffY NaN", {{3, nan}}, {38, 0, 20, height}},
+        {"OffX -inf", {{2, -inf}}, {0, 18, width, 18}},
+        {"RotX -inf", {{5, -inf}}, whole},
+    };
+    for (const Case& c : cases) {
+        for (const auto& param : one_tile) pass.set_param(param.first, param.second);
+        for (const auto& param : c.params) pass.set_param(param.first, param.second);
+        const ViewportRect got = pass.source_area_for(middle, width, height);
+        EXPECT_EQ(got.x, c.expected.x) << c.name;
+        EXPECT_EQ(got.y, c.expected.y) << c.name;
+        EXPECT_EQ(got.width, c.expected.width) << c.name;
+        EXPECT_EQ(got.height, c.expected.height) << c.name;
     }
 }
 
