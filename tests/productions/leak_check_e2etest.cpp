@@ -16,7 +16,9 @@
 //
 // The same first seconds are played once more with a damaged tempo track (a
 // NaN), under the undefined-behaviour checker: track values turned NaN by it
-// reach every scene of every production.
+// reach every scene of every production. Its first second is played again
+// with every post-processing pass switched on and every pass parameter NaN,
+// then +inf, then -inf.
 #include <chrono>
 #include <limits>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/postproc/passes.h"
 #include "support/e2e_display.h"
 #include "support/show_run.h"
 #include "support/test_support.h"
@@ -43,6 +46,46 @@ constexpr int kWidth = 320, kHeight = 180;
 // Escape, each a 24-bit picture of the window.
 constexpr int kFrames = 90;
 constexpr uintmax_t kFrameBytes = kWidth * kHeight * 3;
+
+// Each a track file's name and bytes.
+using TrackFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+std::string track_file(const std::string& track) { return "data/sync_tracker/_" + track + ".track"; }
+
+// The damaged pass tracks: every pass is switched on at 0 and every
+// parameter of every pass holds NaN from row 0, +inf from `kPhaseRows` and
+// -inf from twice that; the switches hold +inf with the +inf parameters.
+// The tracks are those of the pass registry. The tempo track holds 120
+// beats a minute (16 rows a second), so the phases fall on the same frames
+// in every production.
+constexpr float kDamagedTempo = 120.0f;
+constexpr int kRowsPerSecond = static_cast<int>(kDamagedTempo) / 60 * 8;
+constexpr int kPhaseRows = 4;
+// The recorded frames (30 a second) that play the three phases, and a few
+// more.
+constexpr int kDamagedPassFrames = 3 * kPhaseRows * 30 / kRowsPerSecond + 5;
+
+TrackFiles damaged_pass_tracks() {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const auto keys = [](float nan_phase, float inf_phase, float minus_inf_phase) {
+        return SyncTrackFile::encode({{0, nan_phase, SyncKeyType::Step},
+                                      {kPhaseRows, inf_phase, SyncKeyType::Step},
+                                      {2 * kPhaseRows, minus_inf_phase, SyncKeyType::Step}});
+    };
+    TrackFiles files = {{track_file("bpm"), SyncTrackFile::encode({{0, kDamagedTempo, SyncKeyType::Step}})}};
+    for (const PassInfo& pass : postproc_registry()) {
+        files.push_back({track_file(std::string("pp") + pass.name), keys(0.0f, kInf, 0.0f)});
+        for (const PassParam& param : pass.params)
+            files.push_back({track_file(std::string("pp") + pass.name + param.word), keys(kNan, kInf, -kInf)});
+    }
+    return files;
+}
+
+// The environment of a run under the undefined-behaviour checker, leaks
+// left unchecked.
+const std::vector<std::pair<std::string, std::string>> kUndefinedBehaviourCheck = {
+    {"ASAN_OPTIONS", "detect_leaks=0"}, {"UBSAN_OPTIONS", "print_stacktrace=1"}};
 
 std::vector<std::string> production_names() {
     std::vector<std::string> names;
@@ -63,9 +106,9 @@ protected:
 
     // Runs the sanitizer build's program of the production from the archive
     // in `work` (its data.tlx) with `sanitizer_options` (ASAN_OPTIONS and the
-    // like): records the first seconds of the show, then Escape ends it.
+    // like): records the first `frames` of the show, then Escape ends it.
     void play_first_seconds(const TempDir& work, const std::vector<std::pair<std::string, std::string>>& sanitizer_options,
-                            CommandResult& ended) {
+                            CommandResult& ended, int frames = kFrames) {
         const ProductionRow& row = *find_production(GetParam());
         const std::string program = build + "/zembla-" + row.name;
         ASSERT_TRUE(fs::exists(program)) << program;
@@ -86,7 +129,7 @@ protected:
         const std::string part = work.file(title + ".01.avi");
         const auto recorded = [&] {
             std::error_code error;
-            return fs::file_size(part, error) >= kFrames * kFrameBytes && !error;
+            return fs::file_size(part, error) >= frames * kFrameBytes && !error;
         };
         const auto deadline = Clock::now() + std::chrono::seconds(400);
         while (Clock::now() < deadline && run.running() && !recorded())
@@ -118,10 +161,22 @@ TEST_P(LeakCheckE2ETest, AFewSecondsOfTheShowLeaveNoLeak) {
 TEST_P(LeakCheckE2ETest, ANanTempoTrackPlaysOnWithoutUndefinedBehaviour) {
     TempDir work;
     const SyncKey nan_key{0, std::numeric_limits<float>::quiet_NaN(), SyncKeyType::Step};
-    write_archive_replacing(archive(), "data/sync_tracker/_bpm.track", SyncTrackFile::encode({nan_key}), work.path());
+    write_archive_replacing(archive(), track_file("bpm"), SyncTrackFile::encode({nan_key}), work.path());
     CommandResult ended{-1, ""};
-    ASSERT_NO_FATAL_FAILURE(play_first_seconds(
-        work, {{"ASAN_OPTIONS", "detect_leaks=0"}, {"UBSAN_OPTIONS", "print_stacktrace=1"}}, ended));
+    ASSERT_NO_FATAL_FAILURE(play_first_seconds(work, kUndefinedBehaviourCheck, ended));
+    EXPECT_TRUE(ended_clean(ended.status, ended.output));
+}
+
+// Damaged or hand-made pass tracks: every pass on, with every parameter NaN,
+// then infinite either way, over whatever the production's scenes draw. The
+// passes work out from their parameters what they read and how many taps
+// they take (a NaN turn of the subdivision made its read area reach an
+// integer conversion, which ended tidewell's sanitized run 2.8 s in).
+TEST_P(LeakCheckE2ETest, DamagedPassTracksPlayOnWithoutUndefinedBehaviour) {
+    TempDir work;
+    write_archive_replacing(archive(), damaged_pass_tracks(), work.path());
+    CommandResult ended{-1, ""};
+    ASSERT_NO_FATAL_FAILURE(play_first_seconds(work, kUndefinedBehaviourCheck, ended, kDamagedPassFrames));
     EXPECT_TRUE(ended_clean(ended.status, ended.output));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -158,17 +159,26 @@ void write_archive_without(const std::string& archive, const std::string& name, 
 
 void write_archive_replacing(const std::string& archive, const std::string& name, const std::vector<uint8_t>& bytes,
                              const std::string& folder) {
+    write_archive_replacing(archive, {{name, bytes}}, folder);
+}
+
+void write_archive_replacing(const std::string& archive,
+                             const std::vector<std::pair<std::string, std::vector<uint8_t>>>& replacements,
+                             const std::string& folder) {
     repack(archive, folder, [&](std::vector<std::unique_ptr<DataFileEntry>>& entries) {
-        for (const std::unique_ptr<DataFileEntry>& entry : entries)
-            if (entry->name == name) {
-                std::free(entry->data);
-                entry->data = static_cast<char*>(std::malloc(bytes.size() + 1));
-                std::memcpy(entry->data, bytes.data(), bytes.size());
-                entry->data[bytes.size()] = 0;
-                entry->size = static_cast<int32_t>(bytes.size() + 1);
-                return;
+        for (const auto& [name, bytes] : replacements) {
+            const auto entry = std::find_if(entries.begin(), entries.end(),
+                                            [&](const std::unique_ptr<DataFileEntry>& e) { return e->name == name; });
+            if (entry == entries.end()) {
+                ADD_FAILURE() << name << " is not in the archive";
+                continue;
             }
-        ADD_FAILURE() << name << " is not in the archive";
+            std::free((*entry)->data);
+            (*entry)->data = static_cast<char*>(std::malloc(bytes.size() + 1));
+            std::memcpy((*entry)->data, bytes.data(), bytes.size());
+            (*entry)->data[bytes.size()] = 0;
+            (*entry)->size = static_cast<int32_t>(bytes.size() + 1);
+        }
     });
 }
 

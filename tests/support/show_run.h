@@ -74,9 +74,13 @@ void expect_frames_differ(const std::vector<RecordedFrame>& frames, const std::v
 
 // Packs the archive `archive` again into `folder`/data.tlx, without the
 // entry `name`, or with its bytes replaced (as a text load stores them, with
-// a zero byte after them). The entry must be there (a test failure if not).
+// a zero byte after them), or with the bytes of several entries replaced
+// (name, bytes). Each entry must be there (a test failure if not).
 void write_archive_without(const std::string& archive, const std::string& name, const std::string& folder);
 void write_archive_replacing(const std::string& archive, const std::string& name, const std::vector<uint8_t>& bytes,
+                             const std::string& folder);
+void write_archive_replacing(const std::string& archive,
+                             const std::vector<std::pair<std::string, std::vector<uint8_t>>>& replacements,
                              const std::string& folder);
 
 // Waits up to `seconds` for the error box, found by its title ("Error in
