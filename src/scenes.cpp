@@ -262,13 +262,17 @@ SceneManager::~SceneManager() {
         scene.reset();
     }
     scenes.clear();
-    if (get_avi) {
-        video_buffer.clear();
-        avi.close();
-        LOG_INFO("Finished AVI writing\n");
-    }
+    finish_recording();
     music.reset();
     // The passes, render targets and font go with their members.
+}
+
+void SceneManager::finish_recording() {
+    if (!get_avi || recording_finished) return;
+    recording_finished = true;
+    video_buffer.clear();
+    if (!avi.close()) FATAL_ERROR("Failed to finish video file " << avi.write_error());
+    LOG_INFO("Finished AVI writing\n");
 }
 
 // --- sizing and start ------------------------------------------------------------------

@@ -123,6 +123,10 @@ public:
     // when recording).
     void start();
     void frame() override;
+    // Finishes the recording (the destructor does it otherwise), once. A part
+    // that cannot be finished with every frame ends the run with its name
+    // and the system's reason.
+    void finish_recording();
     bool is_mouse_captured() const override { return input.is_captured(); }
     // The other input hooks of the window keep their empty bodies.
 
@@ -222,6 +226,7 @@ private:
     uint32_t recording_start_ms = 0;  // when the first frame was taken
     uint32_t last_report_ms = 0;
     bool recording_timed = false;     // recording_start_ms is set
+    bool recording_finished = false;
 
     const SceneList* scene_list_override = nullptr;
     EventSource* events = nullptr;

@@ -68,6 +68,7 @@ bool AviFile::create(const std::string& path) {
         error_ = std::strerror(errno);
         return false;
     }
+    path_ = path;
     failed_ = false;
     finished_ = false;
     error_.clear();
@@ -91,6 +92,15 @@ int AviFile::create_stream(const AviStreamInfo& info) {
 
 bool AviFile::has_stream(int stream) const {
     return fd_ >= 0 && stream >= 0 && stream < static_cast<int>(streams_.size());
+}
+
+uint32_t AviFile::length(int stream) const {
+    return stream >= 0 && stream < static_cast<int>(streams_.size()) ? streams_[stream].length : 0;
+}
+
+void AviFile::fail(const std::string& reason) {
+    if (error_.empty()) error_ = reason;
+    failed_ = true;
 }
 
 bool AviFile::set_stream_info(int stream, const AviStreamInfo& info) {
@@ -121,8 +131,7 @@ bool AviFile::put(const void* a, size_t a_bytes, const void* b, size_t b_bytes, 
         const ssize_t n = ::writev(fd_, next, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (error_.empty()) error_ = n < 0 ? std::strerror(errno) : "nothing written";
-            failed_ = true;
+            fail(n < 0 ? std::strerror(errno) : "nothing written");
             break;
         }
         end_ += static_cast<uint64_t>(n);
@@ -278,11 +287,14 @@ bool AviFile::close() {
     if (fd_ < 0) return true;
     // After a failed write the chunks written whole still make a playable
     // file: it ends after the last of them (write cut it there), then the
-    // index. When the index does not fit either, the last chunks make room.
-    const bool wrote_all = !failed_;
+    // index. When the index does not fit either, whether a chunk failed
+    // before or not, the last chunks make room for it.
+    bool whole = !failed_;
     failed_ = false;
     uint64_t movi_end = end_;
-    while (!put_index() && !wrote_all && !index_.empty()) {
+    while (!put_index()) {
+        whole = false;
+        if (index_.empty()) break;
         const IndexEntry last = index_.back();
         movi_end = last.offset + (header_space - 4);
         if (!cut_to(movi_end)) break;
@@ -292,20 +304,31 @@ bool AviFile::close() {
     }
     const uint32_t movi_size = static_cast<uint32_t>(movi_end - (header_space - 4));
 
-    std::vector<uint8_t> header = header_bytes(static_cast<uint32_t>(end_ - 8), movi_size);
-    if (header.empty()) failed_ = true;
+    // The headers go over the reserved space, which the file already holds.
+    const std::vector<uint8_t> header =
+        failed_ ? std::vector<uint8_t>() : header_bytes(static_cast<uint32_t>(end_ - 8), movi_size);
+    if (!failed_ && header.empty()) fail("its headers do not fit before its movie data");
     for (size_t at = 0; !failed_ && at < header.size();) {
         const ssize_t n = ::pwrite(fd_, header.data() + at, header.size() - at, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failed_ = true;
+        if (n <= 0) fail(n < 0 ? std::strerror(errno) : "nothing written");
         else at += static_cast<size_t>(n);
     }
-    if (::close(fd_) != 0) failed_ = true;
+    if (::close(fd_) != 0) fail(std::strerror(errno));
     finished_ = !failed_;
     fd_ = -1;
+    index_.clear();
+    return whole && !failed_;
+}
+
+void AviFile::discard() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+    finished_ = false;
     streams_.clear();
     index_.clear();
-    return wrote_all && !failed_;
 }
 
 }  // namespace platform

@@ -74,15 +74,24 @@ public:
     // none, or for a file that could not be created.
     const std::string& error() const { return error_; }
 
+    // Samples of the stream in the file: written so far, or, after close,
+    // what the finished file holds. 0 for an unknown stream.
+    uint32_t length(int stream) const;
+
     // Finishes the file: index, headers, sizes; after a failed write, of the
-    // chunks written whole, so the file still plays (when even the index does
-    // not fit, the last chunks are left out to make room for it). False when
-    // anything written to this file failed. The object can then create
-    // another file.
+    // chunks written whole, so the file still plays. When the index does not
+    // fit (the disk fills, or the file-size limit falls, inside it), the last
+    // chunks are left out to make room for it. False when the file could not
+    // be finished with every chunk handed to it: a failed write, chunks left
+    // out, or headers that could not be written (error() says why). The
+    // object can then create another file.
     bool close();
     // Whether the last close finished the file, whatever failed before: its
     // index, headers and sizes written, so it plays.
     bool finished() const { return finished_; }
+
+    // Closes the file and deletes it, unfinished.
+    void discard();
 
 private:
     struct Stream {
@@ -99,6 +108,8 @@ private:
     };
 
     bool has_stream(int stream) const;
+    // Keeps the first reason; the file takes no more writes.
+    void fail(const std::string& reason);
     // Cuts the file back to `size` bytes and appends from there.
     bool cut_to(uint64_t size);
     bool put_index();
@@ -109,6 +120,7 @@ private:
              const void* c = nullptr, size_t c_bytes = 0);
 
     int fd_ = -1;
+    std::string path_;
     bool failed_ = false;
     bool finished_ = false;
     std::string error_;

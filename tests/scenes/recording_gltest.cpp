@@ -152,3 +152,36 @@ TEST_F(RecordingTest, WithoutRecordingTheEndOfTheSongPostsOneQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recording whose last part cannot be finished whole (a disk that fills
+// while its index is written; here a file-size limit inside the index) ends
+// the run with the part's name and the system's reason, and the part plays
+// with the frames it keeps.
+TEST_F(RecordingTest, APartThatCannotBeFinishedWholeEndsTheRunWithItsReason) {
+    use_song(32000, 2, 1.0);
+    make_manager();
+    EXPECT_EQ(record(200), 30);
+    // Every chunk is written; the index (8 + 60 x 16 bytes) comes at the end.
+    const uintmax_t chunks_end = std::filesystem::file_size("recorded show.01.avi");
+    {
+        test_support::ScopedFileSizeLimit limit(chunks_end + 400);
+        EXPECT_FATAL(manager->finish_recording(),
+                     "Failed to finish video file recorded show.01.avi: File too large");
+    }
+    manager.reset();
+
+    const int stated = std::atoi(probe("v:0", "nb_frames").c_str());
+    EXPECT_EQ(probe("v:0", "nb_read_frames"), std::to_string(stated));
+    EXPECT_GT(stated, 0);
+    EXPECT_LE(stated, 30);
+    // The last chunks (here at least the last frame's sound) made room for
+    // the index.
+    const std::string sound_bytes =
+        command_output("ffmpeg -v error -i 'recorded show.01.avi' -map 0:a -f s16le - | wc -c");
+    EXPECT_LT(std::atoi(sound_bytes.c_str()), 32000 * 2 * 2);
+    EXPECT_GT(std::atoi(sound_bytes.c_str()), 0);
+}
+
+}  // namespace

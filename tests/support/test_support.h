@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -65,6 +66,20 @@ public:
 
 private:
     std::string path_;
+};
+
+// Limits the size of the files the process writes (ulimit -f) for the
+// object's lifetime, as the program runs: a write past the limit fails with
+// EFBIG, as on a full disk, instead of the signal ending the process.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(uint64_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    uint64_t saved_;
 };
 
 // Runs in another folder for the object's lifetime (the data layer reads

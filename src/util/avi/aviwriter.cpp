@@ -33,6 +33,10 @@ std::set<AVIWriter*>& live_writers() {
     return *writers;
 }
 
+// Runs inside a fatal error's ending, holding the lock that a writer's
+// destructor takes: closing only reports a part it could not finish whole
+// (a console line) and never ends the run, which would run the destructors
+// of static writers under this lock.
 void finish_live_writers() {
     std::lock_guard<std::mutex> guard(live_writers_lock());
     for (AVIWriter* writer : live_writers()) writer->close();
@@ -279,11 +283,15 @@ bool AVIWriter::write_video_frame(const void* frame) {
 
     if (s.bytes_written >= s.split_limit) {
         const bool had_audio = s.audio_stream >= 0;
-        release_streams();
+        // A part that could not be finished whole ends the recording: the
+        // next one would follow a gap.
+        if (!release_streams()) return false;
         ++s.part;
-        if (!open_part() || !set_frame_format()) {
+        if (!open_part())
+            return fail_write(s.file.error().empty() ? "the part could not be started" : s.file.error());
+        if (!set_frame_format()) {
             release_streams();
-            return s.open_error.empty() ? fail_write("the part could not be started") : fail_write(s.open_error);
+            return fail_write("the part could not be started");
         }
         frame_index = 0;
         if (had_audio && !create_audio_stream()) return fail_write("the sound's format cannot be recorded");
@@ -322,25 +330,34 @@ bool AVIWriter::write_failed() {
     return fail_write(s.file.error());
 }
 
-void AVIWriter::close() {
+bool AVIWriter::close() {
     std::lock_guard<std::recursive_mutex> guard(state->lock);
-    release_streams();
+    return release_streams();
 }
 
-void AVIWriter::release_streams() {
+bool AVIWriter::release_streams() {
     State& s = *state;
-    if (!s.open) return;
-    // A part whose writes failed (a full disk) is still finished with what
-    // was written whole, and plays; only a part that could not be finished
-    // is worth a word.
-    if (!s.file.close() && !s.file.finished()) {
-        const std::string line = "AVIWriter: Exception in cleanup: " + part_name(s.base_name, s.part) + ": " +
-                                 (s.file.error().empty() ? std::string("the file could not be finished")
-                                                         : s.file.error()) +
-                                 "\n";
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
-    }
+    if (!s.open) return true;
+    const int video_stream = s.video_stream;
     s.video_stream = s.audio_stream = -1;
     s.open = false;
+    if (s.file.length(video_stream) == 0) {
+        s.file.discard();
+        return true;
+    }
+    // A write that failed has said why already; the part is still finished
+    // with what was written whole, and plays.
+    const bool write_failed_before = !s.file.error().empty();
+    if (s.file.close()) return true;
+    if (write_failed_before) return false;
+    const std::string part = part_name(s.base_name, s.part);
+    const std::string reason = s.file.error().empty() ? "the file could not be finished" : s.file.error();
+    if (s.file.finished())
+        LOG_INFO("Failed to write the index of " << part << ": " << reason
+                                                 << "; its last chunks were left out, so it plays with "
+                                                 << s.file.length(video_stream) << " frames\n");
+    else
+        std::fputs(("AVIWriter: Exception in cleanup: " + part + ": " + reason + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    return fail_write(reason);
 }

@@ -10,7 +10,9 @@
 //
 // Every operation takes the writer's re-entrant lock. Operations report
 // failure by their result; the writer never ends the run itself. A fatal
-// error after a recording started still finishes the part being written.
+// error after a recording started still finishes the part being written. A
+// part that holds no frame is not kept: it has no video format, and no
+// player reads it.
 #pragma once
 
 #include <cstddef>
@@ -37,9 +39,10 @@ public:
     // Why the last open failed to create its part: the part's file name and
     // the system's reason; "" for other failures.
     const std::string& open_error() const;
-    // Why the first frame or sound write that failed since open failed: the
-    // part's file name and the reason (the system's, for a failed write); ""
-    // when none failed.
+    // Why the recording failed, the first failure since open: a frame or
+    // sound write, or a part that could not be finished with every frame
+    // handed to it. The part's file name and the reason (the system's, for a
+    // failed write); "" when nothing failed.
     const std::string& write_error() const;
     // The frame size; ignored once the first frame has set the format.
     void set_size(int width, int height);
@@ -50,8 +53,11 @@ public:
     // `count` sample frames of the audio format. A count of 0 writes nothing
     // and fails.
     bool write_audio(const void* data, int count);
-    // Finishes the part being written.
-    void close();
+    // Finishes the part being written. False when it could not be finished
+    // with every frame and sound written to it (write_error says why): when
+    // its index does not fit, its last chunks are left out so that it still
+    // plays.
+    bool close();
 
     // The name of the part being written ("title.02.avi"), "" before open.
     std::string current_file() const;
@@ -74,7 +80,9 @@ private:
     bool open_part();
     bool set_frame_format();
     bool create_audio_stream();
-    void release_streams();
+    // Finishes the part (see close); false when it could not be finished
+    // whole. A part without a frame is deleted instead.
+    bool release_streams();
     // Keeps the reason of a failed write (the first since open); false.
     bool fail_write(const std::string& reason);
     // A chunk the file did not take: logs the system's reason once a part.

@@ -1,6 +1,5 @@
 #include "util/avi/aviwriter.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +8,6 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/files.h"
 #include "support/test_support.h"
 #include "util/avi/avi_reader.h"
 
@@ -486,12 +484,7 @@ TEST(AviWriterDeathTest, AFullDiskLeavesAPlayablePart) {
         {
             fatal::reset_handler();
             std::freopen(log.c_str(), "w", stdout);
-            // What the program's start-up does: a write past the limit
-            // then fails with EFBIG.
-            platform::keep_running_past_file_size_limit();
-            rlimit limit;
-            limit.rlim_cur = limit.rlim_max = 100000;
-            setrlimit(RLIMIT_FSIZE, &limit);
+            test_support::ScopedFileSizeLimit limit(100000);
             auto* writer = new AVIWriter;  // never deleted, as when the run ends
             start(*writer, dir.file("full.avi"), r);
             for (int n = 0;; ++n) {  // the frame loop, until a write fails
@@ -534,6 +527,170 @@ TEST(AviWriterDeathTest, AFullDiskLeavesAPlayablePart) {
         sound.insert(sound.end(), s.begin(), s.end());
     }
     expect_ffmpeg_reads(path, r, r.frames, sound);
+}
+
+}  // namespace
+
+namespace {
+
+// The file size and the index ('idx1' with its chunk header) of a part.
+struct PartSize {
+    uintmax_t file;
+    size_t index;
+};
+
+PartSize size_of_part(const std::string& path) {
+    const avi_test::AviFile f = read_avi(path);
+    return {std::filesystem::file_size(path), f.riff.child("idx1").data.size() + 8};
+}
+
+// A part whose index does not fit (a disk that fills while it is written;
+// here a file-size limit that falls inside it) is finished without its last
+// chunks, so it plays with the frames it keeps, and the recording fails with
+// the part's name and the system's reason: at the recording's end, and at a
+// split, where no next part follows. A fatal error's ending, which finishes
+// the part, says so on the console before its own line.
+TEST(AviWriterDeathTest, APartWhoseIndexDoesNotFitPlaysWithTheFramesItKeeps) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
+    const size_t frame_bytes = 64 * 3 * 48, sound_bytes = 1470 * 4;
+    const struct {
+        const char* what;
+        uint64_t split_limit;  // 0: none
+        int frames;            // handed over
+        int in_part;           // frames the first part holds without the limit
+        bool fatal;            // the run fails after the frames, instead of closing
+    } cases[] = {
+        {"at the recording's end", 0, 6, 6, false},
+        {"at a split", 3 * (frame_bytes + sound_bytes) - 1, 5, 3, false},
+        {"at a fatal error", 0, 6, 6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recording r{64, 48, pcm16(44100, 2), 1470, {}, {}};
+        // The same recording without a limit gives the part's size and where
+        // its index lies: the limit falls half-way through it.
+        test_support::TempDir whole;
+        {
+            AVIWriter writer;
+            start(writer, whole.file("cut.avi"), r);
+            if (c.split_limit) writer.set_split_limit(c.split_limit);
+            r.record(writer, c.frames);
+        }
+        const PartSize full = size_of_part(whole.file("cut.01.avi"));
+        const uintmax_t limit = full.file - full.index / 2;
+
+        test_support::TempDir dir;
+        const std::string log = dir.file("log.txt");
+        EXPECT_EXIT(
+            {
+                fatal::reset_handler();
+                std::freopen(log.c_str(), "w", stdout);
+                test_support::ScopedFileSizeLimit fsize(limit);
+                auto* writer = new AVIWriter;
+                start(*writer, dir.file("cut.avi"), r);
+                if (c.split_limit) writer->set_split_limit(c.split_limit);
+                bool success = true;
+                for (int n = 0; success && n < c.frames; ++n)
+                    success = writer->write_video_frame(r.frames[n].data()) &&
+                              writer->write_audio(r.sounds[n].data(), r.samples_per_frame);
+                if (success && c.fatal) FATAL_ERROR("Failed to open the scene's data");
+                if (success) success = writer->close();
+                std::printf("write_error: %s\n", writer->write_error().c_str());
+                std::exit(success ? 0 : 3);
+            },
+            testing::ExitedWithCode(c.fatal ? 1 : 3), "");
+
+        std::ifstream in(log);
+        const std::string printed((std::istreambuf_iterator<char>(in)), {});
+        const std::string part = dir.file("cut.01.avi");
+        const size_t said = printed.find("Failed to write the index of " + part + ": File too large");
+        EXPECT_NE(said, std::string::npos) << printed;
+        if (c.fatal)
+            EXPECT_NE(printed.find("ERROR: ", said), std::string::npos) << printed;
+        else
+            EXPECT_NE(printed.find("write_error: " + part + ": File too large\n"), std::string::npos) << printed;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("cut.02.avi")));
+
+        // The part is one whole RIFF file whose headers, index and chunks
+        // agree, and ffmpeg decodes every frame it states.
+        const uintmax_t size = std::filesystem::file_size(part);
+        EXPECT_LE(size, limit);
+        avi_test::AviFile f;
+        try {
+            f = read_avi(part);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << part << ": " << e.what();
+            continue;
+        }
+        EXPECT_EQ(u32_at(f.bytes, 4), size - 8);
+        const size_t frames = f.chunks("00db").size(), sounds = f.chunks("01wb").size();
+        EXPECT_GE(frames, 1u);
+        EXPECT_LT(frames + sounds, 2u * c.in_part) << "the last chunks made room for the index";
+        EXPECT_TRUE(sounds == frames || sounds + 1 == frames);
+        EXPECT_EQ(f.total_frames(), frames);
+        EXPECT_EQ(f.streams[0].length(), frames);
+        EXPECT_EQ(f.streams[1].length(), sounds * r.samples_per_frame);
+        EXPECT_EQ(f.index.size(), frames + sounds);
+        const std::vector<Bytes> kept(r.frames.begin(), r.frames.begin() + frames);
+        expect_ffmpeg_reads(part, r, kept, joined({r.sounds.begin(), r.sounds.begin() + sounds}));
+    }
+}
+
+// A part that cannot be created at a split names the part once, with the
+// system's reason; the part before it is finished.
+TEST(AviWriter, APartThatCannotBeCreatedAtASplitIsNamedOnce) {
+    test_support::TempDir dir;
+    Recording r{8, 2, {}, 0, {}, {}};
+    std::filesystem::create_directory(dir.file("s.02.avi"));  // in the way of the second part
+    AVIWriter writer;
+    start(writer, dir.file("s.avi"), r);
+    writer.set_split_limit(1);
+    r.record(writer, 1);
+    const Bytes next = make_frame(8, 2, 1);
+    EXPECT_FALSE(writer.write_video_frame(next.data()));
+    EXPECT_EQ(writer.write_error(), dir.file("s.02.avi") + ": Is a directory");
+    EXPECT_EQ(read_avi(dir.file("s.01.avi")).chunks("00db"), r.frames);
+}
+
+// A recording that ends before its first frame (a run that fails while
+// loading) leaves no part: one without a frame has no video format, and no
+// player reads it.
+TEST(AviWriterDeathTest, ARecordingWithoutFramesLeavesNoPart) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
+    const Recording r{16, 8, pcm16(44100, 2), 1470, {}, {}};
+    const struct {
+        const char* what;
+        void (*end)(const std::string& name, const Recording& r);
+    } endings[] = {
+        {"closed",
+         [](const std::string& name, const Recording& rec) {
+             AVIWriter writer;
+             start(writer, name, rec);
+             writer.close();
+         }},
+        {"destroyed",
+         [](const std::string& name, const Recording& rec) {
+             AVIWriter writer;
+             start(writer, name, rec);
+         }},
+        {"ended by a fatal error",
+         [](const std::string& name, const Recording& rec) {
+             EXPECT_EXIT(
+                 {
+                     fatal::reset_handler();
+                     auto* writer = new AVIWriter;  // never deleted, as when the run ends
+                     start(*writer, name, rec);
+                     FATAL_ERROR("Failed to open the scene's data");
+                 },
+                 testing::ExitedWithCode(1), "");
+         }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        test_support::TempDir dir;
+        ending.end(dir.file("empty.avi"), r);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("empty.01.avi")));
+    }
 }
 
 }  // namespace

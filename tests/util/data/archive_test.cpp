@@ -1,6 +1,5 @@
 #include "util/data/archive.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -10,7 +9,6 @@
 #include <random>
 
 #include "data_fixture.h"
-#include "platform/files.h"
 #include "util/data/huffman.h"
 
 namespace {
@@ -223,24 +221,18 @@ TEST_F(ArchiveRoundTrip, AFailedWriteKeepsThePreviousArchive) {
     for (char& c : noise) c = static_cast<char>(rng());
     files_ = {{"data/noise.bin", noise, false}};
     write_file("data/noise.bin", noise);
-    const rlim_t stream_size = 15 + 14 + noise.size() + 15 + 10;
+    const uint64_t stream_size = 15 + 14 + noise.size() + 15 + 10;
 
-    // What the program's start-up does: a write past the limit then fails
-    // with EFBIG.
-    platform::keep_running_past_file_size_limit();
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = stream_size + 500;
-    setrlimit(RLIMIT_FSIZE, &limited);
     std::string message;
-    try {
-        write_run();
-    } catch (const test_support::FatalError& e) {
-        message = e.report.message;
-        testing::internal::GetCapturedStdout();
+    {
+        test_support::ScopedFileSizeLimit limit(stream_size + 500);
+        try {
+            write_run();
+        } catch (const test_support::FatalError& e) {
+            message = e.report.message;
+            testing::internal::GetCapturedStdout();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(message, "Failed to write file contents!");
 
     EXPECT_EQ(read_file("data.tlx"), "the previous archive");
