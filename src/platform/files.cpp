@@ -16,6 +16,13 @@ bool regular_file_size(const std::string& path, int64_t* size) {
     return true;
 }
 
+bool modification_time(const std::string& path, LocalTime* time) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    *time = local_time_at(st.st_mtim);
+    return true;
+}
+
 std::string temp_folder() {
     const char* dir = std::getenv("TMPDIR");
     return dir && *dir ? dir : "/tmp";

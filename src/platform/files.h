@@ -1,11 +1,13 @@
-// The few file services beyond the C library that the data layer needs:
-// whether a path is an ordinary file, unique new files, and replacing a file
-// in one step.
+// The few file services beyond the C library that the data layer and the
+// recorder need: whether a path is an ordinary file, when a file was
+// written, unique new files, and replacing a file in one step.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "platform/log.h"
 
 namespace platform {
 
@@ -29,6 +31,10 @@ bool give_ordinary_permissions(FILE* file);
 // Flushes the file to the disk and closes it; false when any step failed.
 // The file is closed in every case.
 bool close_synced(FILE* file);
+
+// When the file at `path` was last written, in local time; false when there
+// is no such file.
+bool modification_time(const std::string& path, LocalTime* time);
 
 // Renames `from` to `to`, replacing `to` in one step (both in one folder).
 bool replace_file(const std::string& from, const std::string& to);

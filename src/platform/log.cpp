@@ -17,10 +17,14 @@ std::string zero_padded(int value, int width) {
 LocalTime local_time_now() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
+    return local_time_at(ts);
+}
+
+LocalTime local_time_at(const timespec& moment) {
     std::tm tm{};
-    localtime_r(&ts.tv_sec, &tm);
+    localtime_r(&moment.tv_sec, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-            tm.tm_min,         tm.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000)};
+            tm.tm_min,         tm.tm_sec,     static_cast<int>(moment.tv_nsec / 1000000)};
 }
 
 std::string format_timestamp(const LocalTime& t) {

@@ -5,6 +5,7 @@
 // for both). Kept down here so that the platform's own stand-ins can log.
 #pragma once
 
+#include <ctime>
 #include <sstream>
 #include <string>
 
@@ -16,6 +17,8 @@ struct LocalTime {
 };
 
 LocalTime local_time_now();
+// The local date and time of a moment of the system's real-time clock.
+LocalTime local_time_at(const timespec& moment);
 
 // "YYYY-MM-DD HH:MM:SS:mmm" (the separator before the milliseconds is a colon).
 std::string format_timestamp(const LocalTime& t);

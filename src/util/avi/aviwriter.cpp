@@ -1,11 +1,15 @@
 #include "util/avi/aviwriter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/avifile.h"
+#include "platform/files.h"
 #include "system/fatal.h"
 
 namespace {
@@ -80,6 +84,87 @@ platform::AviStreamInfo video_stream_info(int codec, float fps, int width, int h
     video.frame_height = static_cast<uint16_t>(height);
     video.name = "Video";
     return video;
+}
+
+// The part number of `file` when it is named as part of a recording named
+// `stem` ("stem.01.avi"); 0 otherwise.
+int part_number_of(const std::string& file, const std::string& stem) {
+    const std::string head = stem + ".", tail = ".avi";
+    if (file.size() <= head.size() + tail.size() || file.compare(0, head.size(), head) != 0 ||
+        file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+        return 0;
+    const std::string digits = file.substr(head.size(), file.size() - head.size() - tail.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const int part = std::stoi(digits);
+    return part > 0 && AVIWriter::part_name(stem, part) == file ? part : 0;
+}
+
+// "YYYY-MM-DD HH-MM-SS": a time that can be part of a file name.
+std::string file_name_time(const platform::LocalTime& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d-%02d-%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return text;
+}
+
+// Moves every part of an earlier recording under the names of a recording
+// named `base` into a new folder beside them, named for when they were last
+// written ("base 2024-05-01 12-30-05", then " (2)", ... when taken), and
+// says so on the console. Moved whole or not at all: "" when done (or when
+// there is nothing to move), otherwise the file and the system's reason.
+std::string move_earlier_parts_aside(const std::string& base) {
+    namespace fs = std::filesystem;
+    const fs::path base_path(base);
+    const fs::path folder = base_path.parent_path();
+    const std::string stem = base_path.filename().string();
+    std::error_code ec, entry_ec;
+    std::vector<std::pair<int, std::string>> parts;
+    fs::file_time_type newest = fs::file_time_type::min();
+    fs::path newest_path;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const int part = part_number_of(name, stem);
+        if (part == 0 || it->is_directory(entry_ec)) continue;
+        parts.emplace_back(part, name);
+        const fs::file_time_type written = it->last_write_time(entry_ec);
+        if (!entry_ec && written >= newest) {
+            newest = written;
+            newest_path = it->path();
+        }
+    }
+    // A folder that cannot be read holds no parts; creating the new part
+    // says what is wrong with it. One that fails half-way may hold more.
+    if (parts.empty()) return "";
+    if (ec) return (folder.empty() ? std::string(".") : folder.string()) + ": " + ec.message();
+    std::sort(parts.begin(), parts.end());
+
+    platform::LocalTime when = platform::local_time_now();
+    if (!newest_path.empty()) platform::modification_time(newest_path.string(), &when);
+    const std::string aside_name = stem + " " + file_name_time(when);
+    fs::path aside;
+    for (int n = 1;; ++n) {
+        aside = folder / (n == 1 ? aside_name : aside_name + " (" + std::to_string(n) + ")");
+        if (fs::create_directory(aside, ec)) break;
+        if (ec || n == 1000) return aside.string() + ": " + (ec ? ec.message() : "File exists");
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        fs::rename(folder / parts[i].second, aside / parts[i].second, ec);
+        if (!ec) continue;
+        const std::string reason = (folder / parts[i].second).string() + ": " + ec.message();
+        // Put back what was moved: the earlier recording stays whole.
+        while (i-- > 0) fs::rename(aside / parts[i].second, folder / parts[i].second, ec);
+        fs::remove(aside, ec);
+        return reason;
+    }
+    if (parts.size() == 1)
+        LOG_INFO("Moved an earlier recording's part " << parts[0].second << " into \"" << aside.string()
+                                                      << "\"\n");
+    else
+        LOG_INFO("Moved an earlier recording's " << parts.size() << " parts (" << parts.front().second << " to "
+                                                 << parts.back().second << ") into \"" << aside.string()
+                                                 << "\"\n");
+    return "";
 }
 
 }  // namespace
@@ -176,6 +261,8 @@ bool AVIWriter::open(const char* name, float fps_value, int codec, int quality) 
     state->codec = codec;
     state->quality = quality;
     state->open = state->format_set = false;
+    state->open_error = move_earlier_parts_aside(state->base_name);
+    if (!state->open_error.empty()) return false;
 
     static std::once_flag hook_registered;
     std::call_once(hook_registered, [] { fatal::add_exit_hook(finish_live_writers); });

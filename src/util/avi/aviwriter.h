@@ -8,6 +8,10 @@
 // multiple of 4 bytes (`frame_stride`), exactly as glReadPixels packs them with
 // the default pack alignment and as the file stores them.
 //
+// A recording starts by moving the parts of an earlier one under the same
+// names aside, into a folder of their own, so that a shorter recording never
+// sits beside an older one's later parts.
+//
 // Every operation takes the writer's re-entrant lock. Operations report
 // failure by their result; the writer never ends the run itself. A fatal
 // error after a recording started still finishes the part being written. A
@@ -34,10 +38,15 @@ public:
     // Starts a recording. `codec` is a four-character code: 0 means
     // uncompressed, -1 means "let the user choose", which is answered with
     // uncompressed without asking since that is the one codec we write.
-    // Other codecs fail. `quality` is kept for the codec.
+    // Other codecs fail. `quality` is kept for the codec. Parts of an earlier
+    // recording under the names this one writes ("name.01.avi", ...) are
+    // first moved, all of them, into a new folder beside them named for when
+    // they were last written ("name 2024-05-01 12-30-05"), and a console line
+    // says where; when they cannot be, nothing is recorded.
     bool open(const char* name, float fps, int codec, int quality);
-    // Why the last open failed to create its part: the part's file name and
-    // the system's reason; "" for other failures.
+    // Why the last open failed to create its part or to move an earlier
+    // recording aside: the file's name and the system's reason; "" for other
+    // failures.
     const std::string& open_error() const;
     // Why the recording failed, the first failure since open: a frame or
     // sound write, or a part that could not be finished with every frame

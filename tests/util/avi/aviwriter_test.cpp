@@ -1,8 +1,11 @@
 #include "util/avi/aviwriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -691,6 +694,79 @@ TEST(AviWriterDeathTest, ARecordingWithoutFramesLeavesNoPart) {
         ending.end(dir.file("empty.avi"), r);
         EXPECT_FALSE(std::filesystem::exists(dir.file("empty.01.avi")));
     }
+}
+
+// "YYYY-MM-DD HH-MM-SS" of a moment in local time.
+std::string local_stamp(time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H-%M-%S", &tm);
+    return text;
+}
+
+void set_modified(const std::string& path, time_t t) {
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A recording first moves every part of an earlier one under its names
+// aside, whole, into a folder named for when they were written, and says
+// where: a shorter recording never leaves an older one's later parts beside
+// its own. Files that are not parts of a recording of that name stay.
+TEST(AviWriter, ANewRecordingMovesAnEarlierOnesPartsAside) {
+    test_support::TempDir dir;
+    const time_t written = 1700000000;
+    Recording first{8, 2, {}, 0, {}, {}}, second{8, 2, {}, 0, {}, {}}, third{4, 2, {}, 0, {}, {}};
+    AVIWriter writer;
+    start(writer, dir.file("show.avi"), first);
+    writer.set_split_limit(1);  // a part a frame
+    first.record(writer, 3);
+    writer.close();
+    std::vector<std::string> first_parts;
+    for (int part = 1; part <= 3; ++part) {
+        const std::string name = AVIWriter::part_name("show", part);
+        first_parts.push_back(test_support::read_file(dir.file(name)));
+        set_modified(dir.file(name), written - part);
+    }
+    for (const char* other : {"show.1.avi", "show.00.avi", "other.01.avi", "show.01.avi.txt"})
+        std::ofstream(dir.file(other)) << other;
+
+    testing::internal::CaptureStdout();
+    start(writer, dir.file("show.avi"), second);
+    const std::string said = testing::internal::GetCapturedStdout();
+    second.record(writer, 1);
+    writer.close();
+
+    // The newest part's time names the folder.
+    const std::string folder = dir.file("show " + local_stamp(written - 1));
+    EXPECT_NE(said.find("Moved an earlier recording's 3 parts (show.01.avi to show.03.avi) into \"" + folder +
+                        "\"\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(read_avi(dir.file("show.01.avi")).chunks("00db"), second.frames);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("show.02.avi")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("show.03.avi")));
+    for (int part = 1; part <= 3; ++part)
+        EXPECT_TRUE(test_support::read_file(folder + "/" + AVIWriter::part_name("show", part)) ==
+                    first_parts[part - 1])
+            << "part " << part << " moved whole";
+    for (const char* other : {"show.1.avi", "show.00.avi", "other.01.avi", "show.01.avi.txt"})
+        EXPECT_EQ(test_support::read_file(dir.file(other)), other);
+
+    // Another recording of the same second goes into a folder of its own.
+    const std::string second_part = test_support::read_file(dir.file("show.01.avi"));
+    set_modified(dir.file("show.01.avi"), written - 1);
+    testing::internal::CaptureStdout();
+    start(writer, dir.file("show.avi"), third);
+    const std::string said_again = testing::internal::GetCapturedStdout();
+    third.record(writer, 1);
+    writer.close();
+    EXPECT_NE(said_again.find("Moved an earlier recording's part show.01.avi into \"" + folder + " (2)\"\n"),
+              std::string::npos)
+        << said_again;
+    EXPECT_TRUE(test_support::read_file(folder + " (2)/show.01.avi") == second_part);
+    EXPECT_EQ(read_avi(dir.file("show.01.avi")).chunks("00db"), third.frames);
 }
 
 }  // namespace
