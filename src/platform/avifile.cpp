@@ -63,7 +63,9 @@ AviFile::~AviFile() { close(); }
 
 bool AviFile::create(const std::string& path) {
     if (fd_ >= 0) return false;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Only a new file: this one never writes over a file of anybody's, and
+    // the one it could not start can be removed.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         error_ = std::strerror(errno);
         return false;
@@ -77,8 +79,13 @@ bool AviFile::create(const std::string& path) {
     index_.clear();
     // The headers are written over this space when the file is closed.
     std::vector<uint8_t> reserved(header_space, 0);
-    put(reserved.data(), reserved.size());
-    return !failed_;
+    if (put(reserved.data(), reserved.size())) return true;
+    // A file without its reserved space (a full disk, a file-size limit
+    // below it) could never hold a frame: it goes, error() keeps why.
+    const std::string reason = error_;
+    discard();
+    error_ = reason;
+    return false;
 }
 
 int AviFile::create_stream(const AviStreamInfo& info) {

@@ -50,8 +50,10 @@ public:
     AviFile(const AviFile&) = delete;
     AviFile& operator=(const AviFile&) = delete;
 
-    // Creates (truncates) the file. False when it cannot be created or this
-    // object already has a file open.
+    // Creates the file, which must not exist yet, and reserves its header
+    // space. False when it cannot be created (error() says why), or this
+    // object already has a file open; a file created whose header space
+    // could not be written is removed again.
     bool create(const std::string& path);
     bool is_open() const { return fd_ >= 0; }
 

@@ -1,5 +1,8 @@
 #include "platform/avifile.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "support/test_support.h"
 #include "util/avi/avi_reader.h"
 
@@ -67,14 +70,41 @@ TEST(AviFile, RefusesChunksBeyondRiffSizes) {
     EXPECT_EQ(avi_test::read_avi(dir.file("big.avi")).index.size(), 1u);
 }
 
+// A write past what the file may take (here a file-size limit) fails, and
+// the file takes no more.
 TEST(AviFile, ReportsFailedWrites) {
+    test_support::TempDir dir;
+    test_support::ScopedFileSizeLimit limit(AviFile::header_space + 1000);
     AviFile file;
-    if (!file.create("/dev/full")) return;  // refused at once: reported too
+    ASSERT_TRUE(file.create(dir.file("full.avi")));
     const int video = file.create_stream(stream("vids", "Video"));
     const std::vector<uint8_t> frame(1 << 20, 1);
     EXPECT_EQ(file.write(video, frame.data(), frame.size(), 1), 0u);
+    EXPECT_EQ(file.error(), "File too large");
     EXPECT_EQ(file.write(video, frame.data(), 1, 1), 0u) << "a failed file stays failed";
     EXPECT_FALSE(file.close());
+}
+
+// A file is only ever created new: whatever has its name stays as it is. A
+// file created whose header space cannot be written is removed again.
+TEST(AviFile, CreatesOnlyANewFileItCanStart) {
+    test_support::TempDir dir;
+    std::ofstream(dir.file("taken.avi")) << "somebody's";
+    AviFile file;
+    EXPECT_FALSE(file.create(dir.file("taken.avi")));
+    EXPECT_EQ(file.error(), "File exists");
+    EXPECT_EQ(test_support::read_file(dir.file("taken.avi")), "somebody's");
+    EXPECT_FALSE(file.create("/dev/full"));
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    {
+        test_support::ScopedFileSizeLimit limit(AviFile::header_space / 2);
+        EXPECT_FALSE(file.create(dir.file("small.avi")));
+    }
+    EXPECT_EQ(file.error(), "File too large");
+    EXPECT_FALSE(file.is_open());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("small.avi")));
+    ASSERT_TRUE(file.create(dir.file("small.avi"))) << "the object can create another file";
+    EXPECT_TRUE(file.close());
 }
 
 TEST(AviFile, NothingWorksWithoutAFile) {
