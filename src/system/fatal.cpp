@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 #include <unistd.h>
@@ -30,6 +32,8 @@ std::vector<std::function<void()>>& exit_hooks() {
     return hooks;
 }
 
+}  // namespace
+
 void run_exit_hooks() {
     // A box's process shares the run's open files: a hook run there would
     // finish a recording a second time, over the first.
@@ -41,6 +45,8 @@ void run_exit_hooks() {
         if (hook) hook();
     }
 }
+
+namespace {
 
 // The console line of a failure, "ERROR: " + timestamp + " " + message.
 std::string error_line(const std::string& message) {
@@ -57,46 +63,77 @@ void print_line(const std::string& line) {
 // script's `timeout`, Ctrl+C, a hang-up, its display gone) would end without
 // saying why. So the line is composed before the box goes up, and whoever
 // ends the run first while it still waits writes it: a signal handler,
-// with write(2) alone, or the ending for a lost display. Whoever takes it
-// ends the process.
+// with write(2) alone, or the ending for a lost display. A caller that ends
+// the process and finds another thread writing the line waits for it first.
 struct PendingLine {
+    enum Stage : int { Idle, Waiting, BeingWritten, Written };
     std::string text;
-    // What the signal handler reads: set before `waiting` goes true, left
-    // alone while it is.
+    // What the signal handler reads: set before `stage` goes to Waiting,
+    // left alone while it is.
     const char* bytes = nullptr;
     size_t size = 0;
     // The box's process, forked from the run, shares all this, and its
     // console: a Ctrl+C that reaches it as well must not print the line twice.
     pid_t owner = 0;
-    std::atomic<bool> waiting{false};
+    std::atomic<int> stage{Idle};
+    std::atomic<pid_t> writer{0};  // the thread that took the line
 };
 PendingLine pending;
-static_assert(std::atomic<bool>::is_always_lock_free, "taken in a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
+              "taken in a signal handler");
+
+std::function<void()>& line_taken_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
 
 void hold_pending_line(const std::string& line) {
-    pending.waiting = false;  // a handler reads nothing while the text changes
+    pending.stage = PendingLine::Idle;  // a handler reads nothing while the text changes
     pending.text = line;
     pending.bytes = pending.text.data();
     pending.size = pending.text.size();
     pending.owner = getpid();
-    pending.waiting = true;
+    pending.stage = PendingLine::Waiting;
 }
 
-// True for the one caller that now writes the line. Async-signal-safe.
-bool take_pending_line() { return getpid() == pending.owner && pending.waiting.exchange(false); }
+// True for the one caller that now writes the line, which then marks it
+// written. Async-signal-safe.
+bool take_pending_line() {
+    int waiting = PendingLine::Waiting;
+    if (getpid() != pending.owner || !pending.stage.compare_exchange_strong(waiting, PendingLine::BeingWritten))
+        return false;
+    pending.writer = gettid();
+    return true;
+}
+
+void mark_pending_line_written() { pending.stage = PendingLine::Written; }
+
+// Another thread took the line just before this caller (a box answered as
+// its display went away): ending the process now would lose it, so this
+// waits until it is written, for two seconds at most. Async-signal-safe.
+void wait_while_another_thread_writes_the_line() {
+    for (int i = 0; i < 200 && pending.stage == PendingLine::BeingWritten && pending.writer != gettid(); ++i) {
+        const timespec pause_10ms{0, 10000000};
+        nanosleep(&pause_10ms, nullptr);
+    }
+}
 
 // Async-signal-safe.
 void write_pending_line() {
-    if (!take_pending_line()) return;
+    if (!take_pending_line()) {
+        wait_while_another_thread_writes_the_line();
+        return;
+    }
     const char* at = pending.bytes;
     size_t left = pending.size;
     while (left > 0) {
         const ssize_t written = write(STDOUT_FILENO, at, left);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
+        if (written <= 0) break;
         at += written;
         left -= static_cast<size_t>(written);
     }
+    mark_pending_line_written();
 }
 
 // The handler is reset to the default action as it runs, and the signal not
@@ -140,6 +177,8 @@ void set_window_restore_hook(std::function<void()> hook) { window_restore_hook()
 
 void add_exit_hook(std::function<void()> hook) { exit_hooks().push_back(std::move(hook)); }
 
+void set_line_taken_hook(std::function<void()> hook) { line_taken_hook() = std::move(hook); }
+
 void fail(const char* file, int line, const std::string& message) {
     Report report;
     report.caption = "Error in file " + site_path(file) + ":" + std::to_string(line);
@@ -162,10 +201,13 @@ void fail(const char* file, int line, const std::string& message) {
         platform::show_message_box(report.caption, report.text, platform::MessageBoxKind::Plain);
         // Answered: the line comes now, timed now. Taken by another thread
         // (the display went away under the box): that thread prints it and
-        // ends the process.
+        // ends the process. One that ends it after this took the line waits
+        // until it is printed.
         if (!take_pending_line())
             for (;;) pause();
+        if (line_taken_hook()) line_taken_hook()();
         print_line(error_line(message));
+        mark_pending_line_written();
     }
     run_exit_hooks();
     std::exit(1);

@@ -49,8 +49,16 @@ void set_window_restore_hook(std::function<void()> hook);
 // the box), and by `end_at_once`. Hooks run in the reverse order of
 // registration; each runs at most once, and never in a box's process.
 void add_exit_hook(std::function<void()> hook);
+// Runs the hooks now, for an ending of the run that is no failure (a stop
+// signal while loading); each still runs once.
+void run_exit_hooks();
 
 [[noreturn]] void fail(const char* file, int line, const std::string& message);
+
+// Tests: called by the default ending once a box was answered and the ending
+// took its console line, just before printing it (to lose the display at
+// that moment).
+void set_line_taken_hook(std::function<void()> hook);
 
 // For a failure after which nothing may talk to the display any more (its
 // connection is gone): prints the console line of a fatal error whose box

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -113,6 +115,17 @@ void answered_then_terminated() {
     fatal::add_exit_hook([] { raise(SIGTERM); });
 }
 
+// The box is answered, and the display goes just after the run took its
+// line to print it: the thread that meets the lost connection waits for the
+// line, however long the run takes to print it, instead of ending the
+// process first. Either of them may end the run.
+void answered_as_the_display_goes() {
+    fatal::set_line_taken_hook([] {
+        std::thread(display_gone).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+}
+
 const LeftBox kLeftBoxes[] = {
     {"SIGTERM", terminated, false, SIGTERM, ""},
     {"SIGINT", interrupted, false, SIGINT, ""},
@@ -122,6 +135,8 @@ const LeftBox kLeftBoxes[] = {
     {"SIGINT to the box's process as well", interrupted_with_the_box_process, false, SIGINT, ""},
     {"SIGHUP under nohup", hung_up, true, 0, ""},
     {"answered, then SIGTERM as the run ends", answered_then_terminated, false, SIGTERM, ""},
+    {"answered as the display goes", answered_as_the_display_goes, false, 0,
+     "(ERROR: " TIMESTAMP_PATTERN " Lost the connection to the display :9: the X server went away or closed it\n)?"},
 };
 
 void fail_and_leave_the_box(const LeftBox& left) {
