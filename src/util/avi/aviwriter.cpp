@@ -1,7 +1,10 @@
 #include "util/avi/aviwriter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "platform/avifile.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "system/fatal.h"
 
@@ -37,13 +41,16 @@ std::set<AVIWriter*>& live_writers() {
     return *writers;
 }
 
-// Runs inside a fatal error's ending, holding the lock that a writer's
-// destructor takes: closing only reports a part it could not finish whole
-// (a console line) and never ends the run, which would run the destructors
-// of static writers under this lock.
+// Runs inside a fatal error's ending and at the process's exit, holding the
+// lock that a writer's destructor takes: closing only reports a part it
+// could not finish whole (a console line) and never ends the run, which
+// would run the destructors of static writers under this lock. A process
+// forked from the one recording (a message box's) shares its files and
+// leaves them alone.
 void finish_live_writers() {
     std::lock_guard<std::mutex> guard(live_writers_lock());
-    for (AVIWriter* writer : live_writers()) writer->close();
+    for (AVIWriter* writer : live_writers())
+        if (writer->recording_process() == getpid()) writer->close();
 }
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -143,9 +150,11 @@ std::string move_earlier_parts_aside(const std::string& base) {
     if (!newest_path.empty()) platform::modification_time(newest_path.string(), &when);
     const std::string aside_name = stem + " " + file_name_time(when);
     fs::path aside;
+    // A name taken, by a folder or by anything else, is passed over.
     for (int n = 1;; ++n) {
         aside = folder / (n == 1 ? aside_name : aside_name + " (" + std::to_string(n) + ")");
         if (fs::create_directory(aside, ec)) break;
+        if (ec == std::errc::file_exists) ec.clear();
         if (ec || n == 1000) return aside.string() + ": " + (ec ? ec.message() : "File exists");
     }
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -167,11 +176,34 @@ std::string move_earlier_parts_aside(const std::string& base) {
     return "";
 }
 
+// The lock that one recording of a title holds in its folder while it runs
+// (".title.avi.lock", beside the parts).
+std::string lock_file_name(const std::string& base) {
+    const std::filesystem::path base_path(base);
+    return (base_path.parent_path() / ("." + base_path.filename().string() + ".avi.lock")).string();
+}
+
+// "another recording of <title> is being written in <folder>", the folder
+// as an absolute path: the console of a run says nothing else of where.
+std::string another_recording_is_live(const std::string& base) {
+    const std::filesystem::path base_path(base);
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(
+        base_path.parent_path().empty() ? std::filesystem::path(".") : base_path.parent_path(), ec);
+    return "another recording of " + base_path.filename().string() + " is being written in " +
+           folder.lexically_normal().string();
+}
+
 }  // namespace
 
 struct AVIWriter::State {
     std::recursive_mutex lock;
     platform::AviFile file;
+    // Held from open to close: a second recording of the title in the folder
+    // would move this one's parts aside as an earlier take, and split over
+    // its names.
+    platform::FileLock recording_lock;
+    pid_t process = 0;  // the process that opened the recording
     int video_stream = -1;  // -1: absent
     int audio_stream = -1;
     WaveFormat audio_format;
@@ -261,13 +293,39 @@ bool AVIWriter::open(const char* name, float fps_value, int codec, int quality) 
     state->codec = codec;
     state->quality = quality;
     state->open = state->format_set = false;
+    switch (state->recording_lock.take(lock_file_name(state->base_name))) {
+        case platform::FileLock::Taking::Taken:
+            break;
+        case platform::FileLock::Taking::HeldByAnother:
+            state->open_error = another_recording_is_live(state->base_name);
+            return false;
+        case platform::FileLock::Taking::Failed:
+            // What keeps the lock from the folder (it is missing, or not
+            // writable) keeps the first part from it too: named for that.
+            state->open_error = part_name(state->base_name, 1) + ": " + state->recording_lock.error();
+            return false;
+    }
+    state->process = getpid();
     state->open_error = move_earlier_parts_aside(state->base_name);
-    if (!state->open_error.empty()) return false;
+    if (!state->open_error.empty()) {
+        state->recording_lock.release();
+        return false;
+    }
 
-    static std::once_flag hook_registered;
-    std::call_once(hook_registered, [] { fatal::add_exit_hook(finish_live_writers); });
-    return open_part();
+    // A run that ends without closing the recording, by a fatal error or
+    // any exit (Escape while loading), still finishes its part, or leaves
+    // none without a frame.
+    static std::once_flag hooks_registered;
+    std::call_once(hooks_registered, [] {
+        fatal::add_exit_hook(finish_live_writers);
+        std::atexit(finish_live_writers);
+    });
+    if (open_part()) return true;
+    state->recording_lock.release();
+    return false;
 }
+
+pid_t AVIWriter::recording_process() const { return state->process; }
 
 bool AVIWriter::open_part() {
     State& s = *state;
@@ -419,7 +477,9 @@ bool AVIWriter::write_failed() {
 
 bool AVIWriter::close() {
     std::lock_guard<std::recursive_mutex> guard(state->lock);
-    return release_streams();
+    const bool whole = release_streams();
+    state->recording_lock.release();
+    return whole;
 }
 
 bool AVIWriter::release_streams() {

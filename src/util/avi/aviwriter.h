@@ -10,7 +10,10 @@
 //
 // A recording starts by moving the parts of an earlier one under the same
 // names aside, into a folder of their own, so that a shorter recording never
-// sits beside an older one's later parts.
+// sits beside an older one's later parts. While it runs it holds a lock in
+// its folder (".name.avi.lock"): a second recording of the same name there,
+// in this process or another, is refused before it moves or writes anything.
+// A part is only ever created new, never over a file that exists.
 //
 // Every operation takes the writer's re-entrant lock. Operations report
 // failure by their result; the writer never ends the run itself. A fatal
@@ -18,6 +21,8 @@
 // part that holds no frame is not kept: it has no video format, and no
 // player reads it.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,15 +43,18 @@ public:
     // Starts a recording. `codec` is a four-character code: 0 means
     // uncompressed, -1 means "let the user choose", which is answered with
     // uncompressed without asking since that is the one codec we write.
-    // Other codecs fail. `quality` is kept for the codec. Parts of an earlier
-    // recording under the names this one writes ("name.01.avi", ...) are
-    // first moved, all of them, into a new folder beside them named for when
-    // they were last written ("name 2024-05-01 12-30-05"), and a console line
-    // says where; when they cannot be, nothing is recorded.
+    // Other codecs fail. `quality` is kept for the codec. Another recording
+    // of the name in its folder, live in any process, fails it. Parts of an
+    // earlier recording under the names this one writes ("name.01.avi", ...)
+    // are first moved, all of them, into a new folder beside them named for
+    // when they were last written ("name 2024-05-01 12-30-05"), and a console
+    // line says where; when they cannot be, nothing is recorded.
     bool open(const char* name, float fps, int codec, int quality);
-    // Why the last open failed to create its part or to move an earlier
-    // recording aside: the file's name and the system's reason; "" for other
-    // failures.
+    // Why the last open failed: another recording of the name is being
+    // written in its folder ("another recording of name is being written in
+    // /the/folder"), or its part could not be created or an earlier
+    // recording moved aside (the file's name and the system's reason); ""
+    // for other failures.
     const std::string& open_error() const;
     // Why the recording failed, the first failure since open: a frame or
     // sound write, or a part that could not be finished with every frame
@@ -62,11 +70,14 @@ public:
     // `count` sample frames of the audio format. A count of 0 writes nothing
     // and fails.
     bool write_audio(const void* data, int count);
-    // Finishes the part being written. False when it could not be finished
-    // with every frame and sound written to it (write_error says why): when
-    // its index does not fit, its last chunks are left out so that it still
-    // plays.
+    // Finishes the part being written and ends the recording. False when
+    // the part could not be finished with every frame and sound written to
+    // it (write_error says why): when its index does not fit, its last
+    // chunks are left out so that it still plays.
     bool close();
+    // The process that opened the recording (0 before open): only it
+    // finishes the recording's part when a run ends.
+    pid_t recording_process() const;
 
     // The name of the part being written ("title.02.avi"), "" before open.
     std::string current_file() const;

@@ -1,7 +1,10 @@
 #include "util/avi/aviwriter.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -640,7 +643,8 @@ TEST(AviWriterDeathTest, APartWhoseIndexDoesNotFitPlaysWithTheFramesItKeeps) {
 }
 
 // A part that cannot be created at a split names the part once, with the
-// system's reason; the part before it is finished.
+// system's reason; the part before it is finished. A part is only ever
+// created new: whatever is in the way stays as it is.
 TEST(AviWriter, APartThatCannotBeCreatedAtASplitIsNamedOnce) {
     test_support::TempDir dir;
     Recording r{8, 2, {}, 0, {}, {}};
@@ -651,48 +655,173 @@ TEST(AviWriter, APartThatCannotBeCreatedAtASplitIsNamedOnce) {
     r.record(writer, 1);
     const Bytes next = make_frame(8, 2, 1);
     EXPECT_FALSE(writer.write_video_frame(next.data()));
-    EXPECT_EQ(writer.write_error(), dir.file("s.02.avi") + ": Is a directory");
+    EXPECT_EQ(writer.write_error(), dir.file("s.02.avi") + ": File exists");
     EXPECT_EQ(read_avi(dir.file("s.01.avi")).chunks("00db"), r.frames);
 }
 
-// A recording that ends before its first frame (a run that fails while
-// loading) leaves no part: one without a frame has no video format, and no
-// player reads it.
+// In a child process: a disk of its own of `bytes` (a tmpfs) on `folder`,
+// seen by this process alone. False where the system allows neither a
+// mount namespace nor a user namespace to make one in.
+bool mount_small_disk(const std::string& folder, size_t bytes) {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    const std::string size = "size=" + std::to_string(bytes);
+    return mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
+// Fills the disk that holds `folder` up to its last byte.
+void fill_disk(const std::string& folder) {
+    const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::vector<char> block(4096, 'f');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+// Whether the process has a descriptor of the file at `path` open, removed
+// or not.
+bool has_open(const std::string& path) {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind(path, 0) == 0) return true;
+    }
+    return false;
+}
+
+constexpr int kNoSmallDisk = 77;  // a child's status where no small disk could be made
+
+// In a child: a recording on a small disk of its own that fills just before
+// a split. Three frames of 9216 bytes: the first part ends 1000 bytes short
+// of a whole page, room for its index but for nothing else once the disk is
+// full, and the second part finds no room for its header space. The parts
+// left are copied out where the test sees them; what the writer said goes to
+// "said.txt".
+void split_on_a_disk_that_fills(const std::string& dir, const std::string& disk) {
+    if (!mount_small_disk(disk, 1 << 20)) std::exit(kNoSmallDisk);
+    Recording video_only{64, 48, {}, 0, {}, {}};
+    AVIWriter writer;
+    start(writer, disk + "/empty.avi", video_only);
+    writer.set_split_limit(3 * AVIWriter::frame_stride(64) * 48);
+    video_only.record(writer, 3);
+    fill_disk(disk);
+    const Bytes next = make_frame(64, 48, 3);
+    const bool written = writer.write_video_frame(next.data());
+    std::ofstream(dir + "/said.txt") << writer.write_error();
+    const bool left_open = has_open(disk + "/empty.02.avi");
+    writer.close();
+    for (const char* part : {"empty.01.avi", "empty.02.avi"})
+        if (std::filesystem::exists(disk + "/" + part))
+            std::filesystem::copy_file(disk + "/" + part, dir + "/" + part);
+    std::exit(written ? 2 : left_open ? 3 : 0);
+}
+
+// In a child: a recording refused by a file-size limit below its header
+// space, which leaves no descriptor of its part open.
+void open_under_a_tiny_file_size_limit(const std::string& dir) {
+    test_support::ScopedFileSizeLimit limit(1024);
+    AVIWriter writer;
+    const bool opened = writer.open((dir + "/empty.avi").c_str(), 30.0f, -1, 100);
+    std::ofstream(dir + "/said.txt") << writer.open_error();
+    const bool left_open = has_open(dir + "/empty.01.avi");
+    std::exit(opened ? 2 : left_open ? 3 : 0);
+}
+
+// A recording that ends before its first frame, or a part that could not be
+// started (a disk that fills, a file-size limit below its header space),
+// leaves no part without a frame: one has no video format, and no player
+// reads it. The child endings leave their results in the test's folder and
+// say what the writer reported in "said.txt".
 TEST(AviWriterDeathTest, ARecordingWithoutFramesLeavesNoPart) {
     GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
     const Recording r{16, 8, pcm16(44100, 2), 1470, {}, {}};
     const struct {
         const char* what;
-        void (*end)(const std::string& name, const Recording& r);
+        void (*end)(const std::string& dir, const Recording& r);
+        int frames_kept;   // in empty.01.avi; 0: no part at all
+        const char* said;  // what the writer reported, after the folder
     } endings[] = {
         {"closed",
-         [](const std::string& name, const Recording& rec) {
+         [](const std::string& dir, const Recording& rec) {
              AVIWriter writer;
-             start(writer, name, rec);
+             start(writer, dir + "/empty.avi", rec);
              writer.close();
-         }},
+         },
+         0, ""},
         {"destroyed",
-         [](const std::string& name, const Recording& rec) {
+         [](const std::string& dir, const Recording& rec) {
              AVIWriter writer;
-             start(writer, name, rec);
-         }},
+             start(writer, dir + "/empty.avi", rec);
+         },
+         0, ""},
         {"ended by a fatal error",
-         [](const std::string& name, const Recording& rec) {
+         [](const std::string& dir, const Recording& rec) {
              EXPECT_EXIT(
                  {
                      fatal::reset_handler();
                      auto* writer = new AVIWriter;  // never deleted, as when the run ends
-                     start(*writer, name, rec);
+                     start(*writer, dir + "/empty.avi", rec);
                      FATAL_ERROR("Failed to open the scene's data");
                  },
                  testing::ExitedWithCode(1), "");
-         }},
+         },
+         0, ""},
+        {"ended by exit (Escape while loading)",
+         [](const std::string& dir, const Recording& rec) {
+             EXPECT_EXIT(
+                 {
+                     auto* writer = new AVIWriter;  // never deleted, as when the run ends
+                     start(*writer, dir + "/empty.avi", rec);
+                     std::exit(1);
+                 },
+                 testing::ExitedWithCode(1), "");
+         },
+         0, ""},
+        {"refused by a file-size limit below its header space",
+         [](const std::string& dir, const Recording&) {
+             EXPECT_EXIT(open_under_a_tiny_file_size_limit(dir), testing::ExitedWithCode(0), "");
+         },
+         0, "/empty.01.avi: File too large"},
+        {"at a split, on a disk that filled",
+         [](const std::string& dir, const Recording&) {
+             const std::string disk = dir + "/disk";
+             std::filesystem::create_directory(disk);
+             EXPECT_EXIT(split_on_a_disk_that_fills(dir, disk),
+                         [](int status) {
+                             return WIFEXITED(status) &&
+                                    (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kNoSmallDisk);
+                         },
+                         "");
+         },
+         3, "/disk/empty.02.avi: No space left on device"},
     };
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.what);
         test_support::TempDir dir;
-        ending.end(dir.file("empty.avi"), r);
-        EXPECT_FALSE(std::filesystem::exists(dir.file("empty.01.avi")));
+        ending.end(dir.path(), r);
+        if (*ending.said && !std::filesystem::exists(dir.file("said.txt"))) {
+            // Only where no small disk could be made: the child said nothing.
+            std::printf("[ SKIPPED ] %s: no small disk can be made here\n", ending.what);
+            continue;
+        }
+        if (ending.frames_kept) {
+            EXPECT_EQ(read_avi(dir.file("empty.01.avi")).chunks("00db").size(),
+                      static_cast<size_t>(ending.frames_kept));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir.file("empty.01.avi")));
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file("empty.02.avi")));
+        if (*ending.said) {
+            EXPECT_EQ(test_support::read_file(dir.file("said.txt")), dir.path() + ending.said);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file(".empty.avi.lock"))) << "the recording's lock is let go";
     }
 }
 
@@ -767,6 +896,104 @@ TEST(AviWriter, ANewRecordingMovesAnEarlierOnesPartsAside) {
         << said_again;
     EXPECT_TRUE(test_support::read_file(folder + " (2)/show.01.avi") == second_part);
     EXPECT_EQ(read_avi(dir.file("show.01.avi")).chunks("00db"), third.frames);
+}
+
+// A name for the folder of an earlier take that is taken, by a folder or by
+// a file, is passed over for the next number.
+TEST(AviWriter, AnEarlierTakeGoesPastWhateverHasItsFolderName) {
+    test_support::TempDir dir;
+    const time_t written = 1700000000;
+    Recording first{8, 2, {}, 0, {}, {}}, second{8, 2, {}, 0, {}, {}};
+    AVIWriter writer;
+    start(writer, dir.file("show.avi"), first);
+    first.record(writer, 1);
+    writer.close();
+    set_modified(dir.file("show.01.avi"), written);
+    const std::string folder = dir.file("show " + local_stamp(written));
+    std::ofstream(folder) << "a file of the user's";
+    std::filesystem::create_directory(folder + " (2)");
+
+    testing::internal::CaptureStdout();
+    start(writer, dir.file("show.avi"), second);
+    const std::string said = testing::internal::GetCapturedStdout();
+    second.record(writer, 1);
+    writer.close();
+    EXPECT_NE(said.find("into \"" + folder + " (3)\""), std::string::npos) << said;
+    EXPECT_EQ(read_avi(folder + " (3)/show.01.avi").chunks("00db"), first.frames);
+    EXPECT_EQ(test_support::read_file(folder), "a file of the user's");
+    EXPECT_TRUE(std::filesystem::is_empty(folder + " (2)"));
+}
+
+// In a child: a recording of one frame under `name`, as a second run of a
+// show would start one, ending as a run does. Its exit leaves the parent's
+// writer alone. What its open said goes to `said`; status 0 when it
+// recorded, 3 when it was refused.
+void record_another(const std::string& name, const std::string& said) {
+    AVIWriter another;
+    Recording r{8, 2, {}, 0, {}, {}};
+    const bool opened = another.open(name.c_str(), 30.0f, -1, 100);
+    std::ofstream(said) << another.open_error();
+    if (opened) {
+        another.set_size(r.w, r.h);
+        r.record(another, 1);
+    }
+    std::exit(opened ? 0 : 3);
+}
+
+// While a recording runs, a second recording of its name in its folder (in
+// another process: a second run of the show in the same run directory) is
+// refused before it moves or writes anything, and says why; the first goes
+// on splitting into its own parts. A recording of another name there is
+// unaffected, and once the first is finished the name can be recorded again.
+TEST(AviWriterDeathTest, ASecondRecordingOfANameInItsFolderIsRefusedWhileTheFirstRuns) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into this test's folder
+    test_support::TempDir dir;
+    Recording first{8, 2, {}, 0, {}, {}};
+    AVIWriter writer;
+    start(writer, dir.file("show.avi"), first);
+    writer.set_split_limit(1);  // a part a frame
+    first.record(writer, 1);
+    const struct {
+        const char* name;
+        int status;  // of the child: 0 recorded, 3 refused
+    } seconds[] = {{"show.avi", 3}, {"other.avi", 0}};
+    for (const auto& second : seconds) {
+        SCOPED_TRACE(second.name);
+        EXPECT_EXIT(record_another(dir.file(second.name), dir.file("said.txt")), testing::ExitedWithCode(second.status), "");
+        EXPECT_EQ(test_support::read_file(dir.file("said.txt")),
+                  second.status ? "another recording of show is being written in " + dir.path() : "");
+    }
+    first.record(writer, 2);
+    ASSERT_TRUE(writer.close());
+
+    for (int part = 1; part <= 3; ++part)
+        EXPECT_EQ(read_avi(dir.file(AVIWriter::part_name("show", part))).chunks("00db"),
+                  std::vector<Bytes>{first.frames[part - 1]})
+            << "part " << part;
+    EXPECT_EQ(read_avi(dir.file("other.01.avi")).chunks("00db").size(), 1u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.is_directory()) << "nothing was moved aside: " << entry.path();
+
+    // Finished: the name is free again, and the lock is gone with it.
+    Recording again{8, 2, {}, 0, {}, {}};
+    testing::internal::CaptureStdout();
+    start(writer, dir.file("show.avi"), again);
+    testing::internal::GetCapturedStdout();
+    again.record(writer, 1);
+    writer.close();
+    EXPECT_FALSE(std::filesystem::exists(dir.file(".show.avi.lock")));
+}
+
+// A file of the user's under the lock's name is left as it was.
+TEST(AviWriter, AFileOfTheUsersUnderTheLocksNameStays) {
+    test_support::TempDir dir;
+    std::ofstream(dir.file(".show.avi.lock")) << "mine";
+    Recording r{8, 2, {}, 0, {}, {}};
+    AVIWriter writer;
+    start(writer, dir.file("show.avi"), r);
+    r.record(writer, 1);
+    writer.close();
+    EXPECT_EQ(test_support::read_file(dir.file(".show.avi.lock")), "mine");
 }
 
 }  // namespace
