@@ -19,6 +19,7 @@
 #include "system/hooks.h"
 #include "system/sdl_video.h"
 #include "system/setup_dialog.h"
+#include "system/stop_signals.h"
 #include "system/window.h"
 #include "system/zemblasystem.h"
 #include "util/context_cache.h"
@@ -87,27 +88,15 @@ void export_soundtrack() {
     if (!note.empty()) LOG_INFO(note);
 }
 
-int run_program(ProgramSteps& steps) {
-    steps.init_platform();
-    ZemblaSystem::hInstance = nullptr;
-    configure_production();
-    pre_dialog_hook();
+namespace {
 
-    int choice = steps.show_setup_dialog();
-    if (choice == kSetupDialogFailed) {
-        // Nothing was shown, so nothing was chosen: a script that starts the
-        // program must not read this as a show that played.
-        LOG_INFO("The setup dialog could not be shown; nothing to run.\n");
-        return 1;
-    }
-    if (choice != SetupDialogId::Run && choice != SetupDialogId::GetAvi) return 0;
-
-    // A recording runs in a window, and so does a sync client whose editor
-    // runs on this machine.
-    if (ZemblaSystem::get_avi) ZemblaSystem::fullscreen = 0;
-    if (ZemblaSystem::sync_client && sync_host_is_local(ZemblaSystem::sync_host))
-        ZemblaSystem::fullscreen = 0;
-
+// From the window to the show's start: the driver's checks, the data layer
+// and the loading screen, the scene manager, the archive.
+void load_show(ProgramSteps& steps) {
+    // Until the show's loop runs nobody reads the window's queue, where SDL
+    // puts a stop signal's request to quit: the loading screen looks for the
+    // signal itself.
+    stop_signals::NotedWhileLoading stop_signals_noted;
     pre_window_hook();
     steps.create_window();
     unsigned glew_error = steps.glew_init();
@@ -131,6 +120,32 @@ int run_program(ProgramSteps& steps) {
     steps.create_scene_manager();
     steps.write_archive();
     steps.start_show();
+}
+
+}  // namespace
+
+int run_program(ProgramSteps& steps) {
+    steps.init_platform();
+    ZemblaSystem::hInstance = nullptr;
+    configure_production();
+    pre_dialog_hook();
+
+    int choice = steps.show_setup_dialog();
+    if (choice == kSetupDialogFailed) {
+        // Nothing was shown, so nothing was chosen: a script that starts the
+        // program must not read this as a show that played.
+        LOG_INFO("The setup dialog could not be shown; nothing to run.\n");
+        return 1;
+    }
+    if (choice != SetupDialogId::Run && choice != SetupDialogId::GetAvi) return 0;
+
+    // A recording runs in a window, and so does a sync client whose editor
+    // runs on this machine.
+    if (ZemblaSystem::get_avi) ZemblaSystem::fullscreen = 0;
+    if (ZemblaSystem::sync_client && sync_host_is_local(ZemblaSystem::sync_host))
+        ZemblaSystem::fullscreen = 0;
+
+    load_show(steps);
     steps.run_message_loop();
 
     steps.delete_scene_manager();

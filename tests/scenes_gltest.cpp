@@ -146,6 +146,8 @@ TEST_F(SceneManagerTest, LoadingGoesOnBetweenStepsThatReadNoFile) {
     services.draw = [&draws](int, float, int, int, int, int) { ++draws; };
     services.present = [] {};
     services.exit_process = [](int) {};
+    services.stop_signal = [] { return 0; };
+    services.end_by_signal = [](int) {};
     const bool finished = DataFile::loading_finished();
     DataFile::set_loading_finished(false);
     LoadingScreen::reset();

@@ -4,7 +4,11 @@
 // would, so that loading lasts as long as a test needs to watch it. The
 // setup dialog is skipped: the show runs in an 800 x 600 window.
 //
-//   loading_driver <production> <data mode> <file list> <milliseconds per file>
+//   loading_driver <production> <data mode> <file list> <milliseconds per file> [record]
+//
+// With `record` a recording of the production's title starts before the
+// files load, as the scene manager starts one for Get avi; its frames would
+// come with the show.
 //
 // For the e2e tests of the loading screen.
 #include <chrono>
@@ -21,6 +25,7 @@
 #include "system/setup_dialog.h"
 #include "system/window.h"
 #include "system/zemblasystem.h"
+#include "util/avi/aviwriter.h"
 #include "util/data/data.h"
 #include "util/data/loadingscreen.h"
 
@@ -39,8 +44,8 @@ public:
 
 class LoadingDriverSteps : public SystemProgramSteps {
 public:
-    LoadingDriverSteps(std::vector<std::string> files, int pause_ms)
-        : files_(std::move(files)), pause_ms_(pause_ms) {}
+    LoadingDriverSteps(std::vector<std::string> files, int pause_ms, bool record)
+        : files_(std::move(files)), pause_ms_(pause_ms), record_(record) {}
 
     int show_setup_dialog() override {
         ZemblaSystem::width = 800;
@@ -51,6 +56,15 @@ public:
     }
 
     void create_scene_manager() override {
+        if (record_) {
+            const std::string name = ZemblaSystem::title + ".avi";
+            if (!recording_.open(name.c_str(), 30.0f, -1, 100)) {
+                std::printf("Failed to open video file %s (%s)\n", name.c_str(), recording_.open_error().c_str());
+                std::exit(2);
+            }
+            recording_.set_size(ZemblaSystem::width, ZemblaSystem::height);
+            std::printf("Dumping to video file %s\n", recording_.current_file().c_str());
+        }
         for (const std::string& name : files_) {
             int32_t length = 0;
             std::free(DataFile::load(name.c_str(), "rb", &length, false, false));
@@ -72,14 +86,17 @@ public:
 private:
     std::vector<std::string> files_;
     int pause_ms_;
+    bool record_;
+    AVIWriter recording_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <production> <data mode> <file list> <milliseconds per file>\n",
+    const bool record = argc == 6 && std::string(argv[5]) == "record";
+    if (argc != 5 && !record) {
+        std::fprintf(stderr, "usage: %s <production> <data mode> <file list> <milliseconds per file> [record]\n",
                      argv[0]);
         return 2;
     }
@@ -89,6 +106,6 @@ int main(int argc, char** argv) {
     std::ifstream list(argv[3]);
     for (std::string line; std::getline(list, line);)
         if (!line.empty()) files.push_back(line);
-    LoadingDriverSteps steps(files, std::atoi(argv[4]));
+    LoadingDriverSteps steps(files, std::atoi(argv[4]), record);
     return run_program(steps);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "system/fatal.h"
+#include "system/stop_signals.h"
 #include "platform/ticks.h"
 #include "system/window.h"
 #include "system/zemblasystem.h"
@@ -90,6 +91,11 @@ void tick(float alpha, bool force) {
         io.exit_process(1);
         return;
     }
+    if (const int signal_number = io.stop_signal()) {
+        DataFile::remove_temp_files();
+        io.end_by_signal(signal_number);
+        return;
+    }
     uint64_t now = io.now_ms();
     if (!force && now < s.next_redraw) return;
     s.next_redraw = now + kRedrawInterval;
@@ -153,7 +159,11 @@ Services default_services() {
     s.set_viewport = [](const ViewportRect& v) { glViewport(v.x, v.y, v.width, v.height); };
     s.draw = draw_style;
     s.present = swap_buffers;
+    // A recording opened while loading is finished by its writer's exit
+    // handler.
     s.exit_process = [](int status) { std::exit(status); };
+    s.stop_signal = stop_signals::noted;
+    s.end_by_signal = stop_signals::end_run_by;
     return s;
 }
 

@@ -21,12 +21,18 @@ struct ProcessExit {
     int status;
 };
 
+// Raised in place of ending the run by a stop signal.
+struct EndedBySignal {
+    int signal_number;
+};
+
 // What the fake loading-screen services saw.
 struct FakeScreen {
     uint64_t now = 1000;
     uint64_t step = 0;             // added to the clock after every reading
     uint64_t advance_on_draw = 0;  // added to the clock by every redraw
     bool escape = false;
+    int stop_signal = 0;  // noted while loading
     int polls = 0;      // one per tick that was not inert
     int drains = 0;
     int clears = 0;
@@ -59,6 +65,8 @@ struct FakeScreen {
         };
         s.present = [this] { ++presents; };
         s.exit_process = [](int status) { throw ProcessExit{status}; };
+        s.stop_signal = [this] { return stop_signal; };
+        s.end_by_signal = [](int signal_number) { throw EndedBySignal{signal_number}; };
         return s;
     }
 };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -82,11 +84,13 @@ protected:
 
     std::string list_file() const { return out_.file("files.txt"); }
 
-    std::unique_ptr<ProgramRun> start(int production, int mode, int pause_ms) {
+    // With `record`, a recording starts while loading, as for Get avi.
+    std::unique_ptr<ProgramRun> start(int production, int mode, int pause_ms, bool record = false) {
         ProgramRun::Options options;
         options.program = test_support::binary_path("loading_driver");
         options.arguments = {std::to_string(production), std::to_string(mode), list_file(),
                              std::to_string(pause_ms)};
+        if (record) options.arguments.push_back("record");
         options.working_dir = work_.path();
         options.output_file = out_.file("output" + std::to_string(runs_++) + ".txt");
         options.display = &display_;
@@ -337,6 +341,52 @@ TEST_F(LoadingScreenE2E, EscapeWhileTheScenesLoadEndsTheRunWithoutAnArchive) {
     EXPECT_FALSE(archive_written());
     EXPECT_TRUE(temp_files().empty());
     EXPECT_EQ(program->output().find("ERROR"), std::string::npos) << program->output();
+}
+
+// A stop signal while the scenes load (a script's `timeout`, Ctrl+C) ends
+// the run at once, as Escape does, but by the signal, so that whoever sent
+// it sees its usual status; a recording started while loading leaves no
+// part, nor its lock. (SDL turned the signal into a request on the window's
+// queue, which loading drained unread: the whole show played, or recorded.)
+TEST_F(LoadingScreenE2E, AStopSignalWhileTheScenesLoadEndsTheRunByIt) {
+    const struct {
+        const char* what;
+        int signal_number;
+        bool record;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, false},
+        {"SIGTERM while recording", SIGTERM, true},
+        {"SIGINT while recording", SIGINT, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto program = start(kTidewell, kArchiveWrite, kWatchedPauseMs, c.record);
+        std::string window = show_window(kTidewell);
+        ASSERT_FALSE(window.empty()) << program->output();
+        Viewport v{test_support::geometry_of(display_, window)};
+        auto deadline = Clock::now() + std::chrono::seconds(30);
+        for (int i = 0; ring_radius(shot("tidewell-signal-" + std::to_string(i)), v) <= 0; ++i)
+            ASSERT_LT(Clock::now(), deadline) << program->output();
+        const std::string part = work_.file(std::string(title_of(kTidewell)) + ".01.avi");
+        while (c.record && !fs::exists(part)) {
+            ASSERT_LT(Clock::now(), deadline) << program->output();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(archive_written()) << "loading was over before the signal";
+
+        const auto sent = Clock::now();
+        ASSERT_TRUE(program->signal_program(c.signal_number));
+        // Loading alone would take seconds more, and the show would then run
+        // until Escape.
+        EXPECT_EQ(program->wait(30), 128 + c.signal_number) << program->output();
+        std::printf("[          ] %s: ended %.2f s after the signal\n", c.what,
+                    std::chrono::duration<double>(Clock::now() - sent).count());
+        EXPECT_FALSE(archive_written());
+        EXPECT_TRUE(temp_files().empty());
+        EXPECT_FALSE(fs::exists(part)) << program->output();
+        EXPECT_FALSE(fs::exists(work_.file("." + std::string(title_of(kTidewell)) + ".avi.lock")));
+        EXPECT_EQ(program->output().find("ERROR"), std::string::npos) << program->output();
+    }
 }
 
 }  // namespace

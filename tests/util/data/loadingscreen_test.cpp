@@ -1,5 +1,6 @@
 #include "util/data/loadingscreen.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -135,6 +136,41 @@ TEST_F(LoadingScreenTest, EscapeDeletesTheTemporaryFilesAndExits) {
     screen_.polls = 0;
     LoadingScreen::tick(1.0f, true);
     EXPECT_EQ(screen_.polls, 0);
+}
+
+// A stop signal noted while loading (SDL's request to quit would wait on a
+// queue nobody reads until the show) ends the run at the next step, between
+// redraws too, by that signal, after the temporary files are gone.
+TEST_F(LoadingScreenTest, AStopSignalDeletesTheTemporaryFilesAndEndsTheRunByIt) {
+    for (int signal_number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        DataFile::reset();
+        LoadingScreen::reset();
+        screen_ = data_test::FakeScreen{};
+        LoadingScreen::set_services(screen_.services());
+        set_up_screen();
+        DataFile::set_mode(DataFileMode::Write);
+        data_test::write_file("data/a", "a");
+        int32_t length = 0;
+        std::free(DataFile::load("data/a", "rb", &length, false, false));
+        testing::internal::CaptureStdout();
+        DataFile::write_archive("data.tlx");
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(DataFile::temp_files().empty());
+        const std::string staging = DataFile::temp_files().front();
+        ASSERT_TRUE(std::filesystem::exists(staging));
+
+        screen_.stop_signal = signal_number;
+        const size_t draws = screen_.draws.size();
+        try {
+            LoadingScreen::tick(1.0f, false);
+            ADD_FAILURE() << "the run went on";
+        } catch (const data_test::EndedBySignal& e) {
+            EXPECT_EQ(e.signal_number, signal_number);
+        }
+        EXPECT_FALSE(std::filesystem::exists(staging));
+        EXPECT_EQ(screen_.draws.size(), draws);
+    }
 }
 
 TEST_F(LoadingScreenTest, AnUnknownStyleEndsTheRunAtTheFirstRedraw) {
