@@ -74,9 +74,10 @@ rm -rf "$run/data/sync_tracker"
 mv "$fresh" "$run/data/sync_tracker"
 # No archive of an earlier layout stays beside this one's track files: a
 # production that is not playable, or a packing run that fails, leaves none.
-# Nor does a packing run's unfinished archive (data.tlx.XXXXXX, renamed over
-# data.tlx once whole) that a kill left behind.
-rm -f "$run/data.tlx" "$run/pack.log" "$run"/data.tlx.??????
+# Nor does a packing run's unfinished archive (.data.tlx.packing-XXXXXX,
+# renamed over data.tlx once whole) that a kill left behind; that name is the
+# packer's alone, so a copy of the user's, data.tlx.backup say, stays.
+rm -f "$run/data.tlx" "$run/pack.log" "$run"/.data.tlx.packing-??????
 
 if [ -n "$packer" ]; then
   status=0

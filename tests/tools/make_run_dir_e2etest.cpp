@@ -13,7 +13,9 @@
 #include "scenes/production_scenes.h"
 #include "support/e2e_display.h"
 #include "support/test_support.h"
+#include "platform/files.h"
 #include "system/productions.h"
+#include "util/data/data.h"
 #include "util/music/synctrack.h"
 
 namespace {
@@ -126,9 +128,14 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
         {"Krestel_-_Tidewell.mp3", "soundtrack"},
         {"Wembrel - tidewell.01.avi", "take one"},
         {"takes/Wembrel - tidewell.01.avi", "an older take"},
+        {"data.tlx.backup", "a copy of the archive"},
     };
     fs::create_directories(run() + "/takes");
     for (const auto& [file, text] : users) std::ofstream(run() + "/" + file) << text;
+    // A packing run that a kill cut short leaves its unfinished archive.
+    std::string unfinished;
+    std::fclose(platform::create_unique_file(DataFile::unfinished_archive_prefix(run() + "/data.tlx"), &unfinished));
+    ASSERT_FALSE(unfinished.empty());
 
     write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 5 step\n");
     fs::remove_all(source.file("data/music"));
@@ -136,6 +143,7 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
     ASSERT_EQ(make(&said, packer), 0) << said;
 
     for (const auto& [file, text] : users) EXPECT_EQ(read_file(run() + "/" + file), text) << file;
+    EXPECT_FALSE(fs::exists(unfinished)) << unfinished;
     // What the build lays out is new: the track files, the links, the archive.
     SyncTrack width = track("jqbxWidthCount");
     ASSERT_EQ(width.keys.size(), 1u);
