@@ -53,20 +53,36 @@ if [ -f "$timeline" ]; then
   done
 fi
 
-# Every link directly under data/ is the build's: each is made again, and one
-# to an asset folder that is gone goes with it.
-mkdir -p "$run/data"
-for entry in "$run"/data/*; do
-  if [ -L "$entry" ]; then rm "$entry"; fi
-done
+# The links the build makes: one to each asset folder of data/, named for it.
+# Any other entry under data/ is the user's.
+is_builds_link() {
+  [ -L "$1" ] && [ "$(readlink "$1")" = "$root/data/$(basename "$1")" ]
+}
+asset_folders=()
 for entry in "$root"/data/*/; do
+  [ -d "$entry" ] || continue
   folder=$(basename "$entry")
   case "$folder" in productions|sync_tracker) continue ;; esac
-  if [ -e "$run/data/$folder" ]; then
-    echo "$run/data/$folder is in the way of the link to ${entry%/} the build makes there: move it elsewhere" >&2
+  asset_folders+=("$folder")
+done
+# Anything of the user's where a link goes stops the layout before it has
+# changed anything: the folder stays as the last layout left it.
+for folder in "${asset_folders[@]}"; do
+  link="$run/data/$folder"
+  if { [ -e "$link" ] || [ -L "$link" ]; } && ! is_builds_link "$link"; then
+    echo "$link is in the way of the link to $root/data/$folder the build makes there: move it elsewhere" >&2
     exit 1
   fi
-  ln -s "${entry%/}" "$run/data/$folder"
+done
+
+# Each link of the build's is made again, and one to an asset folder that is
+# gone goes with it.
+mkdir -p "$run/data"
+for entry in "$run"/data/*; do
+  if is_builds_link "$entry"; then rm "$entry"; fi
+done
+for folder in "${asset_folders[@]}"; do
+  ln -s "$root/data/$folder" "$run/data/$folder"
 done
 # The track folder is the build's own, replaced whole: a track the production
 # no longer registers leaves no file behind.

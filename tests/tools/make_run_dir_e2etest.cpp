@@ -120,18 +120,34 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
         fs::permissions(packer, fs::perms::owner_all);
     };
     write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 3 step\n");
+    // An asset folder whose link a layout makes after the one of music.
+    fs::create_directories(source.file("data/pictures"));
     packing("first");
     std::string said;
     ASSERT_EQ(make(&said, packer), 0) << said;
 
-    const std::map<std::string, std::string> users = {
-        {"Krestel_-_Tidewell.mp3", "soundtrack"},
-        {"Wembrel - tidewell.01.avi", "take one"},
-        {"takes/Wembrel - tidewell.01.avi", "an older take"},
-        {"data.tlx.backup", "a copy of the archive"},
+    // Each file of the user's, reached through the link of the user's that
+    // holds it when there is one (a link under data/ to a folder elsewhere).
+    const struct Users {
+        const char* file;
+        const char* text;
+        const char* link;
+    } users[] = {
+        {"Krestel_-_Tidewell.mp3", "soundtrack", nullptr},
+        {"Wembrel - tidewell.01.avi", "take one", nullptr},
+        {"takes/Wembrel - tidewell.01.avi", "an older take", nullptr},
+        {"data.tlx.backup", "a copy of the archive", nullptr},
+        {"data/mylink/notes.txt", "notes kept elsewhere", "data/mylink"},
     };
     fs::create_directories(run() + "/takes");
-    for (const auto& [file, text] : users) std::ofstream(run() + "/" + file) << text;
+    for (const Users& u : users) {
+        if (u.link) {
+            const std::string elsewhere = work.file(std::string("elsewhere/") + u.link);
+            fs::create_directories(elsewhere);
+            fs::create_directory_symlink(elsewhere, run() + "/" + u.link);
+        }
+        std::ofstream(run() + "/" + u.file) << u.text;
+    }
     // A packing run that a kill cut short leaves its unfinished archive.
     std::string unfinished;
     std::fclose(platform::create_unique_file(DataFile::unfinished_archive_prefix(run() + "/data.tlx"), &unfinished));
@@ -142,7 +158,12 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
     packing("second");
     ASSERT_EQ(make(&said, packer), 0) << said;
 
-    for (const auto& [file, text] : users) EXPECT_EQ(read_file(run() + "/" + file), text) << file;
+    for (const Users& u : users) {
+        EXPECT_EQ(read_file(run() + "/" + u.file), u.text) << u.file;
+        if (u.link) {
+            EXPECT_TRUE(fs::is_symlink(run() + "/" + u.link)) << u.link;
+        }
+    }
     EXPECT_FALSE(fs::exists(unfinished)) << unfinished;
     // What the build lays out is new: the track files, the links, the archive.
     SyncTrack width = track("jqbxWidthCount");
@@ -153,13 +174,22 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
     EXPECT_EQ(read_file(run() + "/data.tlx"), "second\n");
 
     // A folder of the user's where an asset link goes is not the build's to
-    // replace: it stays, and the build says what is in its way.
+    // replace: it stays, the build says what is in its way, and nothing else
+    // changed either: the last layout's links, tracks and archive are there.
     fs::create_directories(source.file("data/music"));
     fs::create_directories(run() + "/data/music");
     std::ofstream(run() + "/data/music/mine.ogg") << "mine";
+    write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 6 step\n");
+    packing("third");
     EXPECT_NE(make(&said, packer), 0);
     EXPECT_NE(said.find(run() + "/data/music is in the way of the link"), std::string::npos) << said;
     EXPECT_EQ(read_file(run() + "/data/music/mine.ogg"), "mine");
+    EXPECT_TRUE(fs::is_symlink(run() + "/data/common"));
+    EXPECT_EQ(read_file(run() + "/data/common/fonts/face.ttf"), "font");
+    EXPECT_TRUE(fs::is_symlink(run() + "/data/pictures"));
+    EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 5.0f);
+    EXPECT_EQ(read_file(run() + "/data.tlx"), "second\n");
+    for (const Users& u : users) EXPECT_EQ(read_file(run() + "/" + u.file), u.text) << u.file;
 }
 
 TEST_F(MakeRunDirTest, PacksOnlyAPlayableProduction) {
