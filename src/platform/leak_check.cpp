@@ -1,6 +1,7 @@
 #include "platform/leak_check.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// Set by the build with AddressSanitizer, whichever compiler builds it.
+#if defined(ZEMBLA_ADDRESS_SANITIZER)
 
 #include <dlfcn.h>
 #include <link.h>
@@ -10,7 +11,7 @@
 
 namespace platform {
 
-void keep_loaded_libraries_for_leak_check() {
+bool keep_loaded_libraries_for_leak_check() {
     dl_iterate_phdr(
         [](dl_phdr_info* library, size_t, void*) {
             // The program itself has no name here; the kernel's vDSO is no
@@ -22,6 +23,7 @@ void keep_loaded_libraries_for_leak_check() {
             return 0;
         },
         nullptr);
+    return true;
 }
 
 void plant_leak_when_asked() {
@@ -39,7 +41,7 @@ void plant_leak_when_asked() {
 
 namespace platform {
 
-void keep_loaded_libraries_for_leak_check() {}
+bool keep_loaded_libraries_for_leak_check() { return false; }
 void plant_leak_when_asked() {}
 
 }  // namespace platform

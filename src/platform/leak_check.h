@@ -16,7 +16,8 @@ namespace platform {
 // Marks every library the process has loaded so far to stay loaded until it
 // exits (a later unload leaves it mapped). Nothing is loaded by it. Called
 // once a GL context exists, when the driver and what it depends on are in.
-void keep_loaded_libraries_for_leak_check();
+// True when it marked them: in a build with AddressSanitizer.
+bool keep_loaded_libraries_for_leak_check();
 
 // With ZEMBLA_PLANT_LEAK set in the environment, loses a block of
 // `kPlantedLeakBytes` on purpose, so that a test can show that the leak

@@ -22,7 +22,7 @@ void* touched_block(size_t bytes) {
 }
 
 TEST(KeepFreedHeap, AFreedBlockOfMegabytesIsNeitherMappedNorGivenBackToTheSystem) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZEMBLA_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's heap";
 #else
     ASSERT_TRUE(platform::keep_freed_heap());

@@ -4,16 +4,23 @@
 // them), the timeline's keys where it has some, a clear failure for a
 // timeline that keys a track the production does not register, and the
 // user's files in the folder kept when it is laid out again.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "scenes.h"
 #include "scenes/production_scenes.h"
 #include "support/e2e_display.h"
 #include "support/test_support.h"
+#include "platform/files.h"
 #include "system/productions.h"
+#include "util/data/data.h"
+#include "util/music/sync.h"
 #include "util/music/synctrack.h"
 
 namespace {
@@ -58,6 +65,48 @@ protected:
         EXPECT_TRUE(SyncTrackFile::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &t, &error))
             << name << ": " << error;
         return t;
+    }
+
+    std::string tracks() const { return run() + "/data/sync_tracker"; }
+
+    // Every file of a folder by name, with its bytes.
+    static std::map<std::string, std::string> files_in(const std::string& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            files[entry.path().filename().string()] = read_file(entry.path().string());
+        return files;
+    }
+
+    // The names of the folders into which layouts moved a track folder.
+    std::vector<std::string> kept() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(run()))
+            if (entry.path().filename().string().rfind("sync_tracker ", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // What a build with the sync-tracker client does when the editor asks it
+    // to save, and at shut-down: every track the program opened (each that
+    // the production registers, with the keys of its file here) written
+    // again, with the session's edits.
+    void save_session(const std::function<void(SyncDevice&)>& edit) {
+        std::unique_ptr<SyncDevice> session = SyncDevice::create(tracks() + "/", 1);
+        for (const std::string& name : registered()) {
+            session->tracks.push_back(std::make_unique<SyncTrack>(track(name)));
+            session->tracks.back()->name = name;
+        }
+        edit(*session);
+        ASSERT_EQ(session->save_all(), 0);
+    }
+
+    // Session edits: a key changed, and a track the layout wrote no file for.
+    static void change_a_key(SyncDevice& session) {
+        session.tracks.at(static_cast<size_t>(session.find_track("jqbxWidthCount")))->set_key({16, 7.0f});
+    }
+    static void add_a_track(SyncDevice& session) {
+        session.tracks.push_back(std::make_unique<SyncTrack>(SyncTrack{"sessionOnly", {{0, 2.0f}}}));
     }
 
     TempDir source, work;
@@ -118,24 +167,51 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
         fs::permissions(packer, fs::perms::owner_all);
     };
     write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 3 step\n");
+    // An asset folder whose link a layout makes after the one of music.
+    fs::create_directories(source.file("data/pictures"));
     packing("first");
     std::string said;
     ASSERT_EQ(make(&said, packer), 0) << said;
 
-    const std::map<std::string, std::string> users = {
-        {"Krestel_-_Tidewell.mp3", "soundtrack"},
-        {"Wembrel - tidewell.01.avi", "take one"},
-        {"takes/Wembrel - tidewell.01.avi", "an older take"},
+    // Each file of the user's, reached through the link of the user's that
+    // holds it when there is one (a link under data/ to a folder elsewhere).
+    const struct Users {
+        const char* file;
+        const char* text;
+        const char* link;
+    } users[] = {
+        {"Krestel_-_Tidewell.mp3", "soundtrack", nullptr},
+        {"Wembrel - tidewell.01.avi", "take one", nullptr},
+        {"takes/Wembrel - tidewell.01.avi", "an older take", nullptr},
+        {"data.tlx.backup", "a copy of the archive", nullptr},
+        {"data/mylink/notes.txt", "notes kept elsewhere", "data/mylink"},
     };
     fs::create_directories(run() + "/takes");
-    for (const auto& [file, text] : users) std::ofstream(run() + "/" + file) << text;
+    for (const Users& u : users) {
+        if (u.link) {
+            const std::string elsewhere = work.file(std::string("elsewhere/") + u.link);
+            fs::create_directories(elsewhere);
+            fs::create_directory_symlink(elsewhere, run() + "/" + u.link);
+        }
+        std::ofstream(run() + "/" + u.file) << u.text;
+    }
+    // A packing run that a kill cut short leaves its unfinished archive.
+    std::string unfinished;
+    std::fclose(platform::create_unique_file(DataFile::unfinished_archive_prefix(run() + "/data.tlx"), &unfinished));
+    ASSERT_FALSE(unfinished.empty());
 
     write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 5 step\n");
     fs::remove_all(source.file("data/music"));
     packing("second");
     ASSERT_EQ(make(&said, packer), 0) << said;
 
-    for (const auto& [file, text] : users) EXPECT_EQ(read_file(run() + "/" + file), text) << file;
+    for (const Users& u : users) {
+        EXPECT_EQ(read_file(run() + "/" + u.file), u.text) << u.file;
+        if (u.link) {
+            EXPECT_TRUE(fs::is_symlink(run() + "/" + u.link)) << u.link;
+        }
+    }
+    EXPECT_FALSE(fs::exists(unfinished)) << unfinished;
     // What the build lays out is new: the track files, the links, the archive.
     SyncTrack width = track("jqbxWidthCount");
     ASSERT_EQ(width.keys.size(), 1u);
@@ -145,13 +221,120 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
     EXPECT_EQ(read_file(run() + "/data.tlx"), "second\n");
 
     // A folder of the user's where an asset link goes is not the build's to
-    // replace: it stays, and the build says what is in its way.
+    // replace: it stays, the build says what is in its way, and nothing else
+    // changed either: the last layout's links, tracks and archive are there.
     fs::create_directories(source.file("data/music"));
     fs::create_directories(run() + "/data/music");
     std::ofstream(run() + "/data/music/mine.ogg") << "mine";
+    write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 6 step\n");
+    packing("third");
     EXPECT_NE(make(&said, packer), 0);
     EXPECT_NE(said.find(run() + "/data/music is in the way of the link"), std::string::npos) << said;
     EXPECT_EQ(read_file(run() + "/data/music/mine.ogg"), "mine");
+    EXPECT_TRUE(fs::is_symlink(run() + "/data/common"));
+    EXPECT_EQ(read_file(run() + "/data/common/fonts/face.ttf"), "font");
+    EXPECT_TRUE(fs::is_symlink(run() + "/data/pictures"));
+    EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 5.0f);
+    EXPECT_EQ(read_file(run() + "/data.tlx"), "second\n");
+    for (const Users& u : users) EXPECT_EQ(read_file(run() + "/" + u.file), u.text) << u.file;
+}
+
+TEST_F(MakeRunDirTest, ATrackFolderIsKeptWhenItHoldsWhatTheLastLayoutDidNotWrite) {
+    // Between two layouts, the second with `timeline`: `touch` to the track
+    // folder, laid out by `older` a build that kept no record of what it
+    // wrote (a folder of a build before the record was kept).
+    const char* const same = "jqbxWidthCount 2b 3 step\n";
+    const char* const changed = "jqbxWidthCount 2b 5 step\n";
+    const auto untouched = [] {};
+    const auto saved_again = [&] { save_session([](SyncDevice&) {}); };
+    const auto key_changed = [&] { save_session(change_a_key); };
+    const auto track_added = [&] { save_session(add_a_track); };
+    const auto file_deleted = [&] { fs::remove(tracks() + "/_jqgsRot.track"); };
+    struct Case {
+        const char* what;
+        const char* timeline;
+        bool older;
+        std::function<void()> touch;
+        bool kept;
+    } cases[] = {
+        {"untouched", same, false, untouched, false},
+        {"untouched, the timeline changed", changed, false, untouched, false},
+        {"saved by a session without edits, the timeline changed", changed, false, saved_again, false},
+        {"a key changed", same, false, key_changed, true},
+        {"a key changed, the timeline changed", changed, false, key_changed, true},
+        {"a track added", same, false, track_added, true},
+        {"a track file deleted, which a session never does", changed, false, file_deleted, false},
+        {"an older build's, untouched", same, true, untouched, false},
+        {"an older build's, a key changed", same, true, key_changed, true},
+        // Nothing tells its keys from an edit's: kept.
+        {"an older build's, the timeline changed", changed, true, untouched, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(run());
+        write("data/productions/tidewell/timeline.txt", same);
+        std::string said;
+        ASSERT_EQ(make(&said), 0) << said;
+        if (c.older)
+            for (const auto& entry : fs::directory_iterator(run() + "/data"))
+                if (entry.path().filename().string()[0] == '.') fs::remove(entry.path());
+        c.touch();
+        const std::map<std::string, std::string> before = files_in(tracks());
+
+        write("data/productions/tidewell/timeline.txt", c.timeline);
+        ASSERT_EQ(make(&said), 0) << said;
+        const std::vector<std::string> folders = kept();
+        EXPECT_EQ(folders.size(), c.kept ? 1u : 0u) << said;
+        if (folders.size() != (c.kept ? 1u : 0u)) continue;
+        if (c.kept) {
+            EXPECT_EQ(files_in(run() + "/" + folders[0]), before);
+            EXPECT_NE(said.find(run() + "/" + folders[0]), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+        // The new layout holds the timeline's keys, and only the registered
+        // tracks.
+        EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, c.timeline == same ? 3.0f : 5.0f);
+        EXPECT_EQ(files_in(tracks()).size(), registered().size());
+        // Laid out once more, a folder the layout wrote is its own.
+        ASSERT_EQ(make(&said), 0) << said;
+        EXPECT_EQ(kept(), folders);
+    }
+}
+
+TEST_F(MakeRunDirTest, KeptTracksGoWholeIntoAFolderNamedForWhenTheyWereSaved) {
+    write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 3 step\n");
+    std::string said;
+    ASSERT_EQ(make(&said), 0) << said;
+    save_session([](SyncDevice& session) {
+        change_a_key(session);
+        add_a_track(session);
+    });
+    // Saved at 09:50:00, the last file at 09:50:07 (local time, as the
+    // folder's name reads it).
+    CommandResult r = run_command("cd '" + tracks() + "' && touch -d '2026-12-12 09:50:00' * && " +
+                                  "touch -d '2026-12-12 09:50:07' _jqbxWidthCount.track 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::map<std::string, std::string> saved = files_in(tracks());
+    // The name is taken by a file and by a folder of the user's.
+    const std::string name = run() + "/sync_tracker 2026-12-12 09-50-07";
+    std::ofstream(name) << "a file of the user's";
+    fs::create_directories(name + " (2)");
+    std::ofstream(name + " (2)/notes.txt") << "a folder of the user's";
+
+    write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 5 step\n");
+    ASSERT_EQ(make(&said), 0) << said;
+    const std::string aside = name + " (3)";
+    ASSERT_TRUE(fs::is_directory(aside)) << said;
+    EXPECT_EQ(files_in(aside), saved);
+    EXPECT_EQ(read_file(name), "a file of the user's");
+    EXPECT_EQ(files_in(name + " (2)"), (std::map<std::string, std::string>{{"notes.txt", "a folder of the user's"}}));
+    // The build's output says where they went and how to read them.
+    EXPECT_NE(said.find(tracks()), std::string::npos) << said;
+    EXPECT_NE(said.find("\"" + binary_path("tools/synctimeline") + "\" dump \"" + aside + "\""), std::string::npos)
+        << said;
+    EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 5.0f);
+    EXPECT_FALSE(fs::exists(tracks() + "/_sessionOnly.track"));
 }
 
 TEST_F(MakeRunDirTest, PacksOnlyAPlayableProduction) {

@@ -183,6 +183,12 @@ void read_archive(const std::string& path) {
     state().archive_read = true;
 }
 
+std::string unfinished_archive_prefix(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name) + "." + path.substr(name) + ".packing-";
+}
+
 namespace {
 
 // The chunk stream of the table, written to the staging file.
@@ -222,7 +228,7 @@ std::vector<uint8_t> read_back(FILE* staging, const std::string& path) {
 // `path`. On any failure the new file is removed and the old archive stays.
 void replace_archive(const std::string& path, const uint8_t* blob, size_t bloblen) {
     std::string new_name;
-    FILE* out = platform::create_unique_file(path + ".", &new_name);
+    FILE* out = platform::create_unique_file(unfinished_archive_prefix(path), &new_name);
     if (!new_name.empty()) state().temp_files.push_back(new_name);
     if (!out) FATAL_ERROR("Failed to open data file " << path << " for writing");
     auto give_up = [&](const char* message, bool close) {

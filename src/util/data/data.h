@@ -90,6 +90,12 @@ void read_archive_bytes(const std::string& path, const uint8_t* bytes, size_t le
 // built beside it and renamed over it, so a failed write leaves the previous
 // archive as it was.
 void write_archive(const std::string& path);
+// The name of the new archive that write_archive builds beside `path`, less
+// the six characters that make it unique: ".data.tlx.packing-" in the
+// archive's folder. Hidden, and with a word no copy of the archive carries,
+// so that a layout of the run directory clears one a kill left behind by
+// this name alone and never a copy of the user's ("data.tlx.backup").
+std::string unfinished_archive_prefix(const std::string& path);
 
 // Temporary files made by the data layer, deleted at the end of the run and
 // on Escape during loading (failures ignored; the list is kept).

@@ -212,6 +212,27 @@ TEST_F(ArchiveRoundTrip, TemporaryFilesAreRemovedOnRequest) {
     EXPECT_EQ(DataFile::temp_files(), names);
 }
 
+TEST_F(ArchiveRoundTrip, TheNewArchiveIsBuiltUnderANameOnlyThePackerUses) {
+    // A layout of the run directory clears an unfinished archive by this name
+    // alone; a copy of the user's (data.tlx.backup) must never match it.
+    write_run();
+    ASSERT_EQ(DataFile::temp_files().size(), 2u);
+    const std::string unfinished = DataFile::temp_files()[1];
+    EXPECT_EQ(unfinished.rfind(".data.tlx.packing-", 0), 0u) << unfinished;
+    EXPECT_EQ(unfinished.size(), std::string(".data.tlx.packing-XXXXXX").size()) << unfinished;
+    EXPECT_FALSE(std::filesystem::exists(unfinished));  // renamed over data.tlx
+
+    struct Case {
+        const char* path;
+        const char* prefix;
+    } cases[] = {
+        {"data.tlx", ".data.tlx.packing-"},
+        {"run/tidewell/data.tlx", "run/tidewell/.data.tlx.packing-"},
+        {"/work/run/data.tlx", "/work/run/.data.tlx.packing-"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DataFile::unfinished_archive_prefix(c.path), c.prefix) << c.path;
+}
+
 TEST_F(ArchiveRoundTrip, AFailedWriteKeepsThePreviousArchive) {
     write_file("data.tlx", "the previous archive");
     // Incompressible bytes: the staged stream fits under the file-size limit,
@@ -237,7 +258,9 @@ TEST_F(ArchiveRoundTrip, AFailedWriteKeepsThePreviousArchive) {
 
     EXPECT_EQ(read_file("data.tlx"), "the previous archive");
     for (const auto& entry : std::filesystem::directory_iterator("."))
-        EXPECT_EQ(entry.path().filename().string().rfind("data.tlx.", 0), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().rfind(DataFile::unfinished_archive_prefix("data.tlx"), 0),
+                  std::string::npos)
+            << entry.path();
 }
 
 TEST_F(ArchiveRoundTrip, AnArchiveThatCannotBeCreated) {
