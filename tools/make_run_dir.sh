@@ -70,6 +70,12 @@ checksums "$fresh" >"$scratch/written.sha256"
 is_builds_link() {
   [ -L "$1" ] && [ "$(readlink "$1")" = "$root/data/$(basename "$1")" ]
 }
+# Where an asset folder's link goes, one to the folder of that name where
+# the source tree was before it moved (with its build folder) is an earlier
+# build's too, and is replaced.
+is_asset_link() {
+  [ -L "$1" ] && [[ $(readlink "$1") == /*/data/"$(basename "$1")" ]]
+}
 asset_folders=()
 for entry in "$root"/data/*/; do
   [ -d "$entry" ] || continue
@@ -81,7 +87,7 @@ done
 # changed anything: the folder stays as the last layout left it.
 for folder in "${asset_folders[@]}"; do
   link="$run/data/$folder"
-  if { [ -e "$link" ] || [ -L "$link" ]; } && ! is_builds_link "$link"; then
+  if { [ -e "$link" ] || [ -L "$link" ]; } && ! is_asset_link "$link"; then
     echo "$link is in the way of the link to $root/data/$folder the build makes there: move it elsewhere" >&2
     exit 1
   fi
@@ -137,6 +143,7 @@ for entry in "$run"/data/*; do
   if is_builds_link "$entry"; then rm "$entry"; fi
 done
 for folder in "${asset_folders[@]}"; do
+  if is_asset_link "$run/data/$folder"; then rm "$run/data/$folder"; fi
   ln -s "$root/data/$folder" "$run/data/$folder"
 done
 # The track folder is the build's own, replaced whole: a track the production

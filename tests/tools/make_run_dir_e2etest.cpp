@@ -200,6 +200,10 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
     std::fclose(platform::create_unique_file(DataFile::unfinished_archive_prefix(run() + "/data.tlx"), &unfinished));
     ASSERT_FALSE(unfinished.empty());
 
+    // A link of the build's made where the source tree was before it moved.
+    fs::remove(run() + "/data/common");
+    fs::create_directory_symlink("/where/the/tree/was/data/common", run() + "/data/common");
+
     write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 5 step\n");
     fs::remove_all(source.file("data/music"));
     packing("second");
@@ -217,7 +221,7 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
     ASSERT_EQ(width.keys.size(), 1u);
     EXPECT_EQ(width.keys[0].value, 5.0f);
     EXPECT_FALSE(fs::is_symlink(run() + "/data/music"));
-    EXPECT_TRUE(fs::is_symlink(run() + "/data/common"));
+    EXPECT_EQ(fs::read_symlink(run() + "/data/common"), source.file("data/common"));
     EXPECT_EQ(read_file(run() + "/data.tlx"), "second\n");
 
     // A folder of the user's where an asset link goes is not the build's to
