@@ -188,10 +188,11 @@ std::string lock_file_name(const std::string& base) {
 std::string another_recording_is_live(const std::string& base) {
     const std::filesystem::path base_path(base);
     std::error_code ec;
-    std::filesystem::path folder = std::filesystem::absolute(
-        base_path.parent_path().empty() ? std::filesystem::path(".") : base_path.parent_path(), ec);
-    return "another recording of " + base_path.filename().string() + " is being written in " +
-           folder.lexically_normal().string();
+    std::filesystem::path folder =
+        std::filesystem::absolute(base_path.parent_path().empty() ? "." : base_path.parent_path(), ec)
+            .lexically_normal();
+    if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();  // "/run/."
+    return "another recording of " + base_path.filename().string() + " is being written in " + folder.string();
 }
 
 }  // namespace

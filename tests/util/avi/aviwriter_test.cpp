@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "support/test_support.h"
@@ -955,11 +956,15 @@ TEST(AviWriterDeathTest, ASecondRecordingOfANameInItsFolderIsRefusedWhileTheFirs
     first.record(writer, 1);
     const struct {
         const char* name;
-        int status;  // of the child: 0 recorded, 3 refused
-    } seconds[] = {{"show.avi", 3}, {"other.avi", 0}};
+        bool from_the_folder;  // named relative to the folder it runs in, as the program does
+        int status;            // of the child: 0 recorded, 3 refused
+    } seconds[] = {{"show.avi", false, 3}, {"show.avi", true, 3}, {"other.avi", false, 0}};
     for (const auto& second : seconds) {
-        SCOPED_TRACE(second.name);
-        EXPECT_EXIT(record_another(dir.file(second.name), dir.file("said.txt")), testing::ExitedWithCode(second.status), "");
+        SCOPED_TRACE(std::string(second.name) + (second.from_the_folder ? " from the folder" : ""));
+        std::optional<test_support::ScopedChdir> in_the_folder;
+        if (second.from_the_folder) in_the_folder.emplace(dir.path());
+        const std::string name = second.from_the_folder ? second.name : dir.file(second.name);
+        EXPECT_EXIT(record_another(name, dir.file("said.txt")), testing::ExitedWithCode(second.status), "");
         EXPECT_EQ(test_support::read_file(dir.file("said.txt")),
                   second.status ? "another recording of show is being written in " + dir.path() : "");
     }
