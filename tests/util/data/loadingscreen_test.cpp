@@ -27,6 +27,19 @@ protected:
         ZemblaSystem::loading_screen = saved_style_;
         ZemblaSystem::fade_time_ms = saved_fade_;
     }
+    // Writes an archive of one file in write mode: the archive writer's
+    // staging file, a temporary file, stays until the run ends. Its name.
+    std::string write_a_staging_file() {
+        DataFile::set_mode(DataFileMode::Write);
+        data_test::write_file("data/a", "a");
+        int32_t length = 0;
+        std::free(DataFile::load("data/a", "rb", &length, false, false));
+        testing::internal::CaptureStdout();
+        DataFile::write_archive("data.tlx");
+        testing::internal::GetCapturedStdout();
+        return DataFile::temp_files().empty() ? "" : DataFile::temp_files().front();
+    }
+
     int saved_style_ = ZemblaSystem::loading_screen;
     int saved_fade_ = ZemblaSystem::fade_time_ms;
 };
@@ -105,17 +118,9 @@ TEST_F(LoadingScreenTest, AWindowOfHeightZeroCountsAsOne) {
 
 TEST_F(LoadingScreenTest, EscapeDeletesTheTemporaryFilesAndExits) {
     set_up_screen();
-    // A staging file as the archive writer leaves it.
-    DataFile::set_mode(DataFileMode::Write);
-    data_test::write_file("data/a", "a");
-    int32_t length = 0;
-    std::free(DataFile::load("data/a", "rb", &length, false, false));
-    testing::internal::CaptureStdout();
-    DataFile::write_archive("data.tlx");
-    testing::internal::GetCapturedStdout();
-    ASSERT_FALSE(DataFile::temp_files().empty());
-    const std::string staging = DataFile::temp_files()[0];
+    const std::string staging = write_a_staging_file();
     ASSERT_TRUE(std::filesystem::exists(staging));
+    int32_t length = 0;
 
     // Escape held while a file loads, within 40 ms of the last redraw: the
     // process ends during that load.
@@ -149,15 +154,7 @@ TEST_F(LoadingScreenTest, AStopSignalDeletesTheTemporaryFilesAndEndsTheRunByIt) 
         screen_ = data_test::FakeScreen{};
         LoadingScreen::set_services(screen_.services());
         set_up_screen();
-        DataFile::set_mode(DataFileMode::Write);
-        data_test::write_file("data/a", "a");
-        int32_t length = 0;
-        std::free(DataFile::load("data/a", "rb", &length, false, false));
-        testing::internal::CaptureStdout();
-        DataFile::write_archive("data.tlx");
-        testing::internal::GetCapturedStdout();
-        ASSERT_FALSE(DataFile::temp_files().empty());
-        const std::string staging = DataFile::temp_files().front();
+        const std::string staging = write_a_staging_file();
         ASSERT_TRUE(std::filesystem::exists(staging));
 
         screen_.stop_signal = signal_number;
