@@ -28,7 +28,6 @@ public:
     Taking take(const std::string& path);
     // Lets go of the lock, if held.
     void release();
-    bool held() const { return fd_ >= 0; }
     const std::string& error() const { return error_; }
 
 private:

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include "system/fatal.h"
 
@@ -12,7 +13,7 @@ namespace stop_signals {
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT};
-constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
+constexpr int kCount = static_cast<int>(std::size(kSignals));
 
 volatile sig_atomic_t noted_signal = 0;
 
