@@ -14,12 +14,12 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/message_box.h"
+#include "platform/stop_signals.h"
 #include "scenes.h"
 #include "system/fatal.h"
 #include "system/hooks.h"
 #include "system/sdl_video.h"
 #include "system/setup_dialog.h"
-#include "system/stop_signals.h"
 #include "system/window.h"
 #include "system/zemblasystem.h"
 #include "util/context_cache.h"
@@ -91,18 +91,20 @@ void export_soundtrack() {
 namespace {
 
 // From the window to the show's start: the driver's checks, the data layer
-// and the loading screen, the scene manager, the archive.
+// and the loading screen, the scene manager, the archive. A stop signal ends
+// the run between any two steps; the loading screen, which every load
+// advances, and the long steps look for one as well.
 void load_show(ProgramSteps& steps) {
-    // Until the show's loop runs nobody reads the window's queue, where SDL
-    // puts a stop signal's request to quit: the loading screen looks for the
-    // signal itself.
-    stop_signals::NotedWhileLoading stop_signals_noted;
+    using platform::stop_signals::checkpoint;
+    checkpoint("before the window");
     pre_window_hook();
     steps.create_window();
+    checkpoint("window created");
     unsigned glew_error = steps.glew_init();
     if (glew_error != 0) FATAL_ERROR("GLEW Error: " << steps.glew_error_text(glew_error));
     steps.check_extensions();
     steps.clamp_samples_to_driver();
+    checkpoint("driver checked");
 
     if (ZemblaSystem::sync_client && ZemblaSystem::data_mode == DataFileMode::Write) {
         // A plain box with only an OK button: the caption says it warns.
@@ -115,10 +117,14 @@ void load_show(ProgramSteps& steps) {
     steps.setup_loading_screen(ZemblaSystem::width, ZemblaSystem::height,
                                static_cast<float>(ZemblaSystem::aspect_numerator) /
                                    static_cast<float>(ZemblaSystem::aspect_denominator));
+    checkpoint("loading screen set up");
     steps.read_archive();
+    checkpoint("archive read");
     steps.load_logo();
     steps.create_scene_manager();
+    checkpoint("scene manager built");
     steps.write_archive();
+    checkpoint("archive written");
     steps.start_show();
 }
 
@@ -145,6 +151,8 @@ int run_program(ProgramSteps& steps) {
     if (ZemblaSystem::sync_client && sync_host_is_local(ZemblaSystem::sync_host))
         ZemblaSystem::fullscreen = 0;
 
+    // The dialog has chosen: a stop signal from now on ends the run by it.
+    platform::stop_signals::checkpoint("setup dialog chosen");
     load_show(steps);
     steps.run_message_loop();
 

@@ -146,8 +146,7 @@ TEST_F(SceneManagerTest, LoadingGoesOnBetweenStepsThatReadNoFile) {
     services.draw = [&draws](int, float, int, int, int, int) { ++draws; };
     services.present = [] {};
     services.exit_process = [](int) {};
-    services.stop_signal = [] { return 0; };
-    services.end_by_signal = [](int) {};
+    services.checkpoint = [] {};
     const bool finished = DataFile::loading_finished();
     DataFile::set_loading_finished(false);
     LoadingScreen::reset();

@@ -11,6 +11,7 @@
 
 #include "platform/box_focus.h"
 #include "platform/log.h"
+#include "platform/stop_signals.h"
 
 namespace platform {
 namespace {
@@ -41,8 +42,9 @@ void after_fork_in_program() {
 void after_fork_in_box() {
     if (!box_fork.focus || !pthread_equal(pthread_self(), box_fork.asking_thread)) return;
     in_box_process = 1;
-    // A box whose program has ended (a SIGTERM while it waited) answers
-    // nobody: it goes with the program.
+    stop_signals::box_process_started();
+    // A box whose program has ended answers nobody: it goes with the
+    // program.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != box_fork.program) _exit(1);
 }
@@ -92,17 +94,29 @@ bool show_sdl_box(const std::string& caption, const std::string& text, MessageBo
 
 }  // namespace
 
+// A box that waits for an answer is a phase of its own: a stop signal before
+// or while it waits ends the run by that signal (the box's process is ended
+// then, so the wait returns), not the box's answer.
 MessageBoxAnswer show_message_box(const std::string& caption, const std::string& text,
                                   MessageBoxKind kind) {
-    if (handler()) return handler()(caption, text, kind);
+    stop_signals::checkpoint("message box");
+    if (handler()) {
+        const MessageBoxAnswer answer = handler()(caption, text, kind);
+        stop_signals::checkpoint("message box answered");
+        return answer;
+    }
     MessageBoxAnswer answer;
+    bool shown = false;
     {
         // So that Return and Escape answer it even where no window manager
         // moves the focus to a new window.
         FocusBoxWhenShown focus(caption);
         ShowingBox showing(&focus);
-        if (show_sdl_box(caption, text, kind, &answer)) return answer;
+        stop_signals::BoxWait waiting;
+        shown = show_sdl_box(caption, text, kind, &answer);
     }
+    stop_signals::checkpoint("message box answered");
+    if (shown) return answer;
     return log_message_box(caption, text, kind, SDL_GetError());
 }
 

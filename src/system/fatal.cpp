@@ -13,6 +13,7 @@
 
 #include "platform/log.h"
 #include "platform/message_box.h"
+#include "platform/stop_signals.h"
 
 namespace fatal {
 namespace {
@@ -62,9 +63,10 @@ void print_line(const std::string& line) {
 // once the box is answered; but a run ended before that (a SIGTERM from a
 // script's `timeout`, Ctrl+C, a hang-up, its display gone) would end without
 // saying why. So the line is composed before the box goes up, and whoever
-// ends the run first while it still waits writes it: a signal handler,
-// with write(2) alone, or the ending for a lost display. A caller that ends
-// the process and finds another thread writing the line waits for it first.
+// ends the run first while it still waits writes it: the ending by a stop
+// signal, or the ending for a lost display (from whichever thread met it,
+// with write(2) alone). A caller that ends the process and finds another
+// thread writing the line waits for it first.
 struct PendingLine {
     enum Stage : int { Idle, Waiting, BeingWritten, Written };
     std::string text;
@@ -136,31 +138,6 @@ void write_pending_line() {
     mark_pending_line_written();
 }
 
-// The handler is reset to the default action as it runs, and the signal not
-// held back: raising it again ends the process as the signal alone would,
-// with the status a caller expects of it (128 + the signal).
-void end_with_pending_line(int signal_number) {
-    write_pending_line();
-    raise(signal_number);
-}
-
-// While the box waits, the window's event queue, where SDL's handlers would
-// put a request to end the program, is read by nobody: the signals end the
-// run at once, with the pending line. A signal the run was started to ignore
-// (SIGHUP under nohup, SIGINT in a background job) stays ignored.
-void end_on_signals_with_pending_line() {
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction current {};
-        if (sigaction(signal_number, nullptr, &current) != 0) continue;
-        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
-        struct sigaction ending {};
-        ending.sa_handler = end_with_pending_line;
-        sigemptyset(&ending.sa_mask);
-        ending.sa_flags = SA_RESETHAND | SA_NODEFER;
-        sigaction(signal_number, &ending, nullptr);
-    }
-}
-
 }  // namespace
 
 std::string site_path(const char* file) {
@@ -175,7 +152,11 @@ void reset_handler() { handler() = nullptr; }
 
 void set_window_restore_hook(std::function<void()> hook) { window_restore_hook() = std::move(hook); }
 
-void add_exit_hook(std::function<void()> hook) { exit_hooks().push_back(std::move(hook)); }
+void add_exit_hook(std::function<void()> hook) {
+    // What the hooks finish is finished too when a stop signal ends the run.
+    platform::stop_signals::add_ending_step(run_exit_hooks);
+    exit_hooks().push_back(std::move(hook));
+}
 
 void set_line_taken_hook(std::function<void()> hook) { line_taken_hook() = std::move(hook); }
 
@@ -197,7 +178,9 @@ void fail(const char* file, int line, const std::string& message) {
         // bypasses its buffer.
         std::fflush(stdout);
         hold_pending_line(error_line(message));
-        end_on_signals_with_pending_line();
+        // A stop signal while the box waits ends the run (the box's call
+        // returns, platform/stop_signals.h) with the line printed first.
+        platform::stop_signals::add_ending_step(write_pending_line);
         platform::show_message_box(report.caption, report.text, platform::MessageBoxKind::Plain);
         // Answered: the line comes now, timed now. Taken by another thread
         // (the display went away under the box): that thread prints it and
@@ -210,6 +193,9 @@ void fail(const char* file, int line, const std::string& message) {
         mark_pending_line_written();
     }
     run_exit_hooks();
+    // A stop signal that came as the run ended (the hooks may take a
+    // while) ends it by that signal, as one that came during the box does.
+    platform::stop_signals::checkpoint("failure's end");
     std::exit(1);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/stop_signals.h"
 #include "system/fatal.h"
 #include "system/x_errors.h"
 
@@ -120,6 +121,8 @@ bool sdl_video_init() {
     if (!registered) {
         registered = true;
         std::atexit(SDL_Quit);
+        // A stop signal ends the process without the exit handlers.
+        platform::stop_signals::add_ending_step(SDL_Quit);
     }
     return true;
 }

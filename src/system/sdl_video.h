@@ -4,8 +4,8 @@
 #include <string>
 
 // Initialises SDL's video layer once per process (later calls only report
-// whether it is up). SDL_Quit runs at exit, so a changed display mode is put
-// back however the process ends. The first call installs the program's
+// whether it is up). SDL_Quit runs at exit and in the ending by a stop
+// signal, so a changed display mode is put back however the process ends. The first call installs the program's
 // handlers of X errors (system/x_errors.h), before SDL opens a connection.
 //
 // A display that is named (DISPLAY or WAYLAND_DISPLAY) but refuses the

@@ -7,6 +7,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include "platform/leak_check.h"
+#include "platform/stop_signals.h"
 #include "system/sdl_video.h"
 #include "system/zemblasystem.h"
 
@@ -59,6 +60,9 @@ public:
         if (window_) SDL_DestroyWindow(window_);
         // Nothing of the dialog may reach the program's window.
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        // A stop signal from here on is the run's to act on: the dialog has
+        // chosen.
+        platform::stop_signals::pause_point("setup dialog closed");
     }
 
     DialogWindow(const DialogWindow&) = delete;
@@ -73,15 +77,20 @@ public:
         SDL_SetWindowInputFocus(window_);
     }
 
-    // Runs until the model ends.
+    // Runs until the model ends. A stop signal closes the dialog as Quit
+    // does.
     void run(SetupDialogModel& model) {
         while (!model.ended()) {
+            if (platform::stop_signals::noted()) {
+                model.close();
+                break;
+            }
             draw(model);
             SDL_Event event;
             if (!next_event(event)) continue;
             do {
                 handle(event, model);
-            } while (!model.ended() && SDL_PollEvent(&event));
+            } while (!model.ended() && !platform::stop_signals::noted() && SDL_PollEvent(&event));
         }
     }
 
@@ -95,7 +104,7 @@ private:
     static bool next_event(SDL_Event& event) {
         const Uint64 give_up = SDL_GetTicks64() + 100;
         while (!SDL_PollEvent(&event)) {
-            if (SDL_GetTicks64() >= give_up) return false;
+            if (SDL_GetTicks64() >= give_up || platform::stop_signals::noted()) return false;
             SDL_Delay(5);
         }
         return true;

@@ -8,6 +8,7 @@
 
 #include "platform/leak_check.h"
 #include "platform/message_box.h"
+#include "platform/stop_signals.h"
 #include "system/fatal.h"
 #include "system/keycodes.h"
 #include "system/sdl_video.h"
@@ -23,6 +24,14 @@ public:
     // queued, including what was queued while handling earlier events (a
     // posted quit); SDL_PollEvent would stop at the point of its last pump.
     bool poll(WindowEvent& event) override {
+        // A stop signal asks the program to end, as the session's request
+        // to close does: once.
+        if (!stop_signal_passed_on_ && platform::stop_signals::noted()) {
+            stop_signal_passed_on_ = true;
+            event = WindowEvent{};
+            event.type = WindowEvent::Close;
+            return true;
+        }
         if (!pumped_) {
             SDL_PumpEvents();
             pumped_ = true;
@@ -96,6 +105,7 @@ public:
 
 private:
     bool pumped_ = false;
+    bool stop_signal_passed_on_ = false;
 
     static Uint32 quit_event_type() {
         static Uint32 type = SDL_RegisterEvents(1);

@@ -21,6 +21,7 @@
 
 #include <GL/glew.h>
 
+#include "platform/stop_signals.h"
 #include "program.h"
 #include "system/setup_dialog.h"
 #include "system/window.h"
@@ -93,6 +94,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::stop_signals::take();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool record = argc == 6 && std::string(argv[5]) == "record";
     if (argc != 5 && !record) {

@@ -2,6 +2,8 @@
 
 #include "system/fatal.h"
 
+#include "platform/stop_signals.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +144,8 @@ const LeftBox kLeftBoxes[] = {
 void fail_and_leave_the_box(const LeftBox& left) {
     dup2(2, 1);  // the death test sees standard error only
     if (left.hang_ups_ignored) signal(SIGHUP, SIG_IGN);
+    // As the program does on the first line of main.
+    platform::stop_signals::take();
     fatal::reset_handler();
     fatal::set_window_restore_hook(nullptr);
     platform::set_message_box_handler([&left](const std::string&, const std::string&, platform::MessageBoxKind) {

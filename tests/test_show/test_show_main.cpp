@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/stop_signals.h"
 #include "program.h"
 #include "scenes/scene.h"
 #include "system/zemblasystem.h"
@@ -80,6 +81,7 @@ const SceneList kShowScenes = {
 }  // namespace
 
 int main() {
+    platform::stop_signals::take();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ZemblaSystem::data_mode = DataFileMode::Plain;
     ZemblaSystem::aspect_numerator = 4;

@@ -12,9 +12,14 @@
 #include <sstream>
 
 #include "platform/audio/song.h"
+#include "platform/stop_signals.h"
 
 namespace audio {
 namespace {
+
+// The whole song takes seconds to decode on a busy machine: a stop signal
+// ends the run between two pieces of it.
+void between_pieces() { platform::stop_signals::checkpoint("soundtrack decode"); }
 
 struct MemoryFile {
     const unsigned char* data;
@@ -133,6 +138,7 @@ bool decode_vorbis(MemoryFile& file, Song& song, std::string& error) {
     reserve_frames(song, ov_pcm_total(&vf, -1));
 
     for (;;) {
+        between_pieces();
         float** pcm = nullptr;
         int link = 0;
         long got = ov_read_float(&vf, &pcm, 4096, &link);
@@ -228,12 +234,14 @@ bool decode_mpeg(MemoryFile& file, Song& song, std::string& error) {
         return false;
     }
     mpg123_scan(mh);  // exact length, so the buffer is sized once
+    between_pieces();
 
     song.rate = 0;
     song.channels = 0;
     song.samples.clear();
     std::vector<float> chunk(16384);
     for (;;) {
+        between_pieces();
         size_t done = 0;
         int result = mpg123_read(mh, chunk.data(), chunk.size() * sizeof(float), &done);
         if (result == MPG123_NEW_FORMAT) {

@@ -229,7 +229,7 @@ std::vector<uint8_t> read_back(FILE* staging, const std::string& path) {
 void replace_archive(const std::string& path, const uint8_t* blob, size_t bloblen) {
     std::string new_name;
     FILE* out = platform::create_unique_file(unfinished_archive_prefix(path), &new_name);
-    if (!new_name.empty()) state().temp_files.push_back(new_name);
+    if (!new_name.empty()) add_temp_file(new_name);
     if (!out) FATAL_ERROR("Failed to open data file " << path << " for writing");
     auto give_up = [&](const char* message, bool close) {
         if (close) std::fclose(out);
@@ -269,7 +269,7 @@ void write_archive(const std::string& path) {
 
     std::string staging_name;
     FILE* staging = platform::create_unique_file(platform::temp_folder() + "/tlx", &staging_name);
-    if (!staging_name.empty()) state().temp_files.push_back(staging_name);
+    if (!staging_name.empty()) add_temp_file(staging_name);
     if (!staging) FATAL_ERROR("Failed to create tmpfile()");
     write_chunks(staging);
     std::vector<uint8_t> stream = read_back(staging, path);

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/stop_signals.h"
 #include "system/fatal.h"
 #include "util/data/data_state.h"
 #include "util/data/loadingscreen.h"
@@ -303,6 +304,11 @@ std::string printable(const uint8_t* bytes, size_t size) {
 }
 
 const std::vector<std::string>& temp_files() { return state().temp_files; }
+
+void add_temp_file(const std::string& name) {
+    platform::stop_signals::add_ending_step(remove_temp_files);
+    state().temp_files.push_back(name);
+}
 
 void remove_temp_files() {
     for (const std::string& name : state().temp_files) std::remove(name.c_str());

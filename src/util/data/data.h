@@ -97,9 +97,11 @@ void write_archive(const std::string& path);
 // this name alone and never a copy of the user's ("data.tlx.backup").
 std::string unfinished_archive_prefix(const std::string& path);
 
-// Temporary files made by the data layer, deleted at the end of the run and
-// on Escape during loading (failures ignored; the list is kept).
+// Temporary files made by the data layer, deleted at the end of the run, on
+// Escape during loading and by a run's ending on a stop signal (failures
+// ignored; the list is kept).
 const std::vector<std::string>& temp_files();
+void add_temp_file(const std::string& name);
 void remove_temp_files();
 
 // Read mode: writes every archive entry whose name contains "mp3" to the

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "system/fatal.h"
-#include "system/stop_signals.h"
+#include "platform/stop_signals.h"
 #include "platform/ticks.h"
+#include "system/fatal.h"
 #include "system/window.h"
 #include "system/zemblasystem.h"
 #include "util/data/data.h"
@@ -91,11 +91,9 @@ void tick(float alpha, bool force) {
         io.exit_process(1);
         return;
     }
-    if (const int signal_number = io.stop_signal()) {
-        DataFile::remove_temp_files();
-        io.end_by_signal(signal_number);
-        return;
-    }
+    // A stop signal ends the run here, its temporary files removed by the
+    // ending's own step.
+    io.checkpoint();
     uint64_t now = io.now_ms();
     if (!force && now < s.next_redraw) return;
     s.next_redraw = now + kRedrawInterval;
@@ -162,8 +160,7 @@ Services default_services() {
     // A recording opened while loading is finished by its writer's exit
     // handler.
     s.exit_process = [](int status) { std::exit(status); };
-    s.stop_signal = stop_signals::noted;
-    s.end_by_signal = stop_signals::end_run_by;
+    s.checkpoint = [] { platform::stop_signals::checkpoint("loading screen"); };
     return s;
 }
 

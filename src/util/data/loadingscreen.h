@@ -28,9 +28,9 @@ void setup(int width, int height, float aspect);
 void load_logo();
 
 // One step: polls Escape (which deletes the temporary files and ends the
-// process with status 1) and looks for a stop signal noted while loading
-// (which deletes them and ends the run by that signal), and redraws at most
-// every 40 ms unless forced. Does nothing once loading has finished.
+// process with status 1) and looks for a stop signal (which ends the run by
+// that signal, platform/stop_signals.h), and redraws at most every 40 ms
+// unless forced. Does nothing once loading has finished.
 void tick(float alpha, bool force);
 
 // Fades the screen out over the production's fade time and marks loading as
@@ -59,8 +59,7 @@ struct Services {
     std::function<void(int style, float alpha, int width, int height, int done, int total)> draw;
     std::function<void()> present;                    // shows the frame drawn
     std::function<void(int status)> exit_process;
-    std::function<int()> stop_signal;                 // noted since loading began, 0 for none
-    std::function<void(int signal)> end_by_signal;    // ends the run as the signal would
+    std::function<void()> checkpoint;                 // ends the run on a stop signal noted
 };
 Services default_services();
 void set_services(const Services& services);

@@ -32,7 +32,7 @@ struct FakeScreen {
     uint64_t step = 0;             // added to the clock after every reading
     uint64_t advance_on_draw = 0;  // added to the clock by every redraw
     bool escape = false;
-    int stop_signal = 0;  // noted while loading
+    int stop_signal = 0;  // noted: the checkpoint ends the run by it
     int polls = 0;      // one per tick that was not inert
     int drains = 0;
     int clears = 0;
@@ -65,8 +65,9 @@ struct FakeScreen {
         };
         s.present = [this] { ++presents; };
         s.exit_process = [](int status) { throw ProcessExit{status}; };
-        s.stop_signal = [this] { return stop_signal; };
-        s.end_by_signal = [](int signal_number) { throw EndedBySignal{signal_number}; };
+        s.checkpoint = [this] {
+            if (stop_signal) throw EndedBySignal{stop_signal};
+        };
         return s;
     }
 };

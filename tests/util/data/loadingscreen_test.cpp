@@ -1,10 +1,15 @@
 #include "util/data/loadingscreen.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "data_fixture.h"
+#include "platform/stop_signals.h"
 #include "system/zemblasystem.h"
 
 namespace {
@@ -143,19 +148,16 @@ TEST_F(LoadingScreenTest, EscapeDeletesTheTemporaryFilesAndExits) {
     EXPECT_EQ(screen_.polls, 0);
 }
 
-// A stop signal noted while loading (SDL's request to quit would wait on a
-// queue nobody reads until the show) ends the run at the next step, between
-// redraws too, by that signal, after the temporary files are gone.
-TEST_F(LoadingScreenTest, AStopSignalDeletesTheTemporaryFilesAndEndsTheRunByIt) {
-    for (int signal_number : {SIGTERM, SIGINT}) {
+// A stop signal noted while loading ends the run at the next step, between
+// redraws too (the ending's own steps remove the temporary files,
+// platform/stop_signals.h).
+TEST_F(LoadingScreenTest, AStopSignalEndsTheRunAtTheNextStepByIt) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal_number);
-        DataFile::reset();
         LoadingScreen::reset();
         screen_ = data_test::FakeScreen{};
         LoadingScreen::set_services(screen_.services());
         set_up_screen();
-        const std::string staging = write_a_staging_file();
-        ASSERT_TRUE(std::filesystem::exists(staging));
 
         screen_.stop_signal = signal_number;
         const size_t draws = screen_.draws.size();
@@ -165,9 +167,37 @@ TEST_F(LoadingScreenTest, AStopSignalDeletesTheTemporaryFilesAndEndsTheRunByIt) 
         } catch (const data_test::EndedBySignal& e) {
             EXPECT_EQ(e.signal_number, signal_number);
         }
-        EXPECT_FALSE(std::filesystem::exists(staging));
         EXPECT_EQ(screen_.draws.size(), draws);
     }
+}
+
+// The ending by a stop signal removes the data layer's temporary files, as
+// Escape does: here the archive writer's staging file, whose name the run
+// leaves in a note (named for the test's process, the run's parent) before
+// the signal comes.
+std::string staging_note(pid_t test_process) {
+    return testing::TempDir() + "/zembla-staging-note-" + std::to_string(test_process);
+}
+
+TEST_F(LoadingScreenTest, AStopSignalRemovesTheTemporaryFilesAsTheRunEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string note = staging_note(getpid());
+    EXPECT_EXIT(
+        {
+            platform::stop_signals::take();
+            const std::string staging = write_a_staging_file();
+            std::ofstream(staging_note(getppid())) << staging;
+            if (staging.empty() || !std::filesystem::exists(staging)) _exit(3);
+            raise(SIGTERM);
+            platform::stop_signals::checkpoint("loading screen");
+            _exit(4);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    std::string staging;
+    std::getline(std::ifstream(note), staging);
+    std::remove(note.c_str());
+    ASSERT_FALSE(staging.empty());
+    EXPECT_FALSE(std::filesystem::exists(staging)) << staging;
 }
 
 TEST_F(LoadingScreenTest, AnUnknownStyleEndsTheRunAtTheFirstRedraw) {

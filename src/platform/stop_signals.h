@@ -1,0 +1,100 @@
+// The stop signals of the whole run, in one place: SIGTERM (a script's
+// `timeout`, `kill`, a shut-down), SIGINT (Ctrl+C) and SIGHUP (a closed
+// terminal).
+//
+// The program takes them on the first line of `main` and keeps them to its
+// end; SDL is told to install handlers of its own for none of them. A
+// signal is only noted here, by the handler; each phase of the run looks at
+// what was noted and acts in its own way:
+//
+//   the setup dialog          closes as Quit does
+//   from the dialog's key to  `checkpoint`: the run ends by the signal at the
+//   the show, every box         next step of the loading, inside the long
+//                               ones (the soundtrack's decoding, a scene's
+//                               build) and as soon as a box that waits for
+//                               an answer is gone (see `BoxWait`)
+//   the show                  ends as Escape does (the recording finished)
+//
+// Ending a run by a signal (`end_run_by`) is one routine: the ending steps
+// that the program's parts added (a recording finished, the temporary files
+// removed, a changed display mode put back; the last added runs first), then
+// the process ends by the signal itself, so that whoever started it sees
+// the signal's usual status (143, 130, 129).
+//
+// A signal the run was started to ignore (SIGHUP under `nohup`, SIGINT in a
+// background job) stays ignored. SIGPIPE is ignored: a console line that
+// cannot be written (a console piped into `head`, gone) is dropped, and the
+// run goes on.
+//
+// Should the run not end within `kBackstopSeconds` of the first signal (a
+// step that never reaches a checkpoint), the signal ends the process as it
+// would have without the program's handler.
+#pragma once
+
+#include <functional>
+
+namespace platform {
+namespace stop_signals {
+
+constexpr unsigned kBackstopSeconds = 10;
+
+// Takes the stop signals for the rest of the process (see above), with the
+// backstop after `backstop_seconds` (tests give a shorter one). Once; a
+// later call changes nothing.
+void take(unsigned backstop_seconds = kBackstopSeconds);
+
+// The first stop signal noted since `take`; 0 for none.
+int noted();
+
+// Adds a step to the ending by a signal: what a part of the program must
+// not leave behind. A step that is there already is not added again. Steps
+// run once each, the last added first, and never in a box's process.
+using EndingStep = void (*)();
+void add_ending_step(EndingStep step);
+
+// Ends the run by the signal: the ending steps, then the signal's own end
+// of the process.
+[[noreturn]] void end_run_by(int signal_number);
+
+// For the phases that end the run on a stop signal: ends it now when one
+// was noted. `where` names the place for the tests' pause hook.
+void checkpoint(const char* where);
+
+// A place where a test may hold the run (see `set_pause_hook`); nothing
+// happens there in the program.
+void pause_point(const char* where);
+
+// A box that waits for an answer runs in a process of its own (SDL forks
+// one to show it on X). While a `BoxWait` lives, a stop signal ends that
+// process, so that the call that shows the box returns and the run can end;
+// once a signal was noted, a box's process ends as soon as it starts. One
+// at a time, on the thread that shows the box.
+class BoxWait {
+public:
+    BoxWait();
+    ~BoxWait();
+    BoxWait(const BoxWait&) = delete;
+    BoxWait& operator=(const BoxWait&) = delete;
+};
+
+// In the box's process, right after the fork (async-signal-safe): gives the
+// stop signals their default action there, and tells the run which process
+// to end on a stop signal; ends the process at once when the run has
+// already noted one.
+void box_process_started();
+
+// Tests: `hook` runs at every pause point and checkpoint, with its name,
+// before the checkpoint looks at the signals (a driver holds the run there
+// until it was sent one). nullptr for none.
+void set_pause_hook(std::function<void(const char* where)> hook);
+
+// Tests: forgets a noted signal and the ending steps, and disarms the
+// backstop.
+void reset_for_tests();
+
+// Disarms the backstop once the run has ended by itself (the show's end
+// after a signal): what follows `main` may take its time.
+void disarm_backstop();
+
+}  // namespace stop_signals
+}  // namespace platform
