@@ -168,6 +168,9 @@ void WindowProcedure::handle(const WindowEvent& event) {
         case WindowEvent::Resize:
             client_width_ = event.x;
             client_height_ = event.y;
+            // Before the loop there is nobody to tell: the loop tells its
+            // client as it starts.
+            size_untold_ = client_ == nullptr;
             // A minimised window reports an empty client area: the scenes
             // keep the size they have until it comes back.
             if (client_ && event.x > 0 && event.y > 0) client_->resize(event.x, event.y);
@@ -220,6 +223,11 @@ void WindowProcedure::run_message_loop(WindowClient* client) {
         ~Forget() { client = nullptr; }
     } forget{client_};
     client_->set_fullscreen(ZemblaSystem::fullscreen != 0);
+    // The window may have been resized while the show loaded (a tiling
+    // window manager sizes a window as it maps it): the client was made for
+    // the size asked for, and the event that told otherwise is gone.
+    if (size_untold_ && client_width_ > 0 && client_height_ > 0) client_->resize(client_width_, client_height_);
+    size_untold_ = false;
     for (;;) {
         client_->frame();
         WindowEvent event;

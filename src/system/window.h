@@ -113,13 +113,16 @@ public:
     explicit WindowProcedure(EventSource& source) : source_(source) {}
 
     // Handles one event: Escape and closing post a quit; sizes are stored,
-    // and forwarded once the loop runs, unless one side is zero (a minimised
-    // window keeps the size it had); other input goes to the client's hooks.
+    // and forwarded while the loop runs, unless one side is zero (a
+    // minimised window keeps the size it had); other input goes to the
+    // client's hooks.
     void handle(const WindowEvent& event);
 
-    // Runs frames of `client` until a posted quit is reached: one frame, then
-    // every pending event. The events behind the quit stay queued. The
-    // client is forgotten when the loop ends.
+    // Runs frames of `client` until a posted quit is reached: first the size
+    // stored since the last loop, if any (the window was resized while the
+    // show loaded), then one frame and every pending event, again and again.
+    // The events behind the quit stay queued. The client is forgotten when
+    // the loop ends.
     void run_message_loop(WindowClient* client);
 
     int client_width() const { return client_width_; }
@@ -130,6 +133,7 @@ private:
     WindowClient* client_ = nullptr;
     int client_width_ = 0;
     int client_height_ = 0;
+    bool size_untold_ = false;  // a size stored while no loop ran
     bool ignore_next_mouse_move_ = false;
 };
 

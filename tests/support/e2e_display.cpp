@@ -313,6 +313,17 @@ ProgramRun::ProgramRun(const Options& options)
 
 ProgramRun::~ProgramRun() = default;
 
+bool ProgramRun::wait_for_line(const std::string& line, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto said = [&] {
+        const std::string text = "\n" + output();
+        return text.find("\n" + line + "\n") != std::string::npos;
+    };
+    while (!said() && running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return said();
+}
+
 bool ProgramRun::signal_program(int signal) {
     const std::string pid = std::to_string(process_.pid());
     const pid_t program = static_cast<pid_t>(std::atoi(read_file("/proc/" + pid + "/task/" + pid + "/children").c_str()));

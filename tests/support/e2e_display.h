@@ -156,6 +156,11 @@ public:
 
     std::string output() const { return read_file(output_file_); }
 
+    // Waits up to `seconds` for a whole line of the console output that
+    // reads `line`; false when none came in time, or the program ended
+    // without it.
+    bool wait_for_line(const std::string& line, double seconds);
+
 private:
     std::string output_file_;
     ProcessGroup process_;

@@ -134,8 +134,13 @@ TEST_F(MessageLoopTest, OtherEventsKeepTheLoopGoing) {
                                                     "move 10,20", "button 2 down", "wheel -120"}));
 }
 
-TEST_F(MessageLoopTest, SizesAreForwardedOnlyWhileTheLoopRunsAndNeverEmpty) {
+// A size that came while the show loaded (a window manager sizing the
+// window as it maps it) reaches the client as the loop starts: the client
+// was made for the size asked for, and drew into a corner of the window, or
+// past it, until the next resize.
+TEST_F(MessageLoopTest, SizesReachTheClientWhileTheLoopRunsAndAsItStartsAndNeverEmpty) {
     // Before the loop (window creation, loading): stored, not forwarded.
+    procedure.handle(ScriptedEvents::make(WindowEvent::Resize, 0, 1024, 576));
     procedure.handle(ScriptedEvents::make(WindowEvent::Resize, 0, 800, 600));
     procedure.handle(ScriptedEvents::key_down('A'));
     EXPECT_EQ(procedure.client_width(), 800);
@@ -151,8 +156,20 @@ TEST_F(MessageLoopTest, SizesAreForwardedOnlyWhileTheLoopRunsAndNeverEmpty) {
     };
     procedure.run_message_loop(&client);
     EXPECT_EQ(client.frames, 2);
-    EXPECT_EQ(client.log, (std::vector<std::string>{"fullscreen off", "resize 640x360"}));
+    EXPECT_EQ(client.log, (std::vector<std::string>{"fullscreen off", "resize 800x600", "resize 640x360"}));
     EXPECT_EQ(procedure.client_width(), 0);
+
+    // A size told once is not told again to the next loop's client; one
+    // minimised while no loop ran is not told at all.
+    RecordingClient next;
+    next.on_frame = [&](int) { events.post_quit(); };
+    procedure.run_message_loop(&next);
+    procedure.handle(ScriptedEvents::make(WindowEvent::Resize, 0, 0, 0));
+    RecordingClient last;
+    last.on_frame = [&](int) { events.post_quit(); };
+    procedure.run_message_loop(&last);
+    EXPECT_EQ(next.log, (std::vector<std::string>{"fullscreen off"}));
+    EXPECT_EQ(last.log, (std::vector<std::string>{"fullscreen off"}));
 }
 
 // The client is borrowed for the loop: once it ends, by a quit or by a
@@ -195,7 +212,8 @@ TEST_F(MessageLoopTest, CapturedMouseMovesAreRelativeToTheCentre) {
         }
     };
     procedure.run_message_loop(&client);
-    EXPECT_EQ(client.log, (std::vector<std::string>{"fullscreen off", "move 30,-10", "move -10,5"}));
+    EXPECT_EQ(client.log,
+              (std::vector<std::string>{"fullscreen off", "resize 200x100", "move 30,-10", "move -10,5"}));
     EXPECT_EQ(events.warps, (std::vector<std::pair<int, int>>{{100, 50}, {100, 50}}));
 }
 

@@ -1,0 +1,154 @@
+// The real program (start-up, setup dialog, loading, show and shut-down of a
+// real production), with what the e2e tests of the run's endings need and
+// the program has no way to ask for:
+//
+//   program_driver <production id> [option ...]
+//
+//   --pause-at <place>      holds the run at the first pause point or
+//                           checkpoint of that name (platform/stop_signals.h:
+//                           "setup dialog closed", "soundtrack decode",
+//                           "scene manager built", ...), saying "Paused at
+//                           <place>", until a stop signal is noted or SIGUSR1
+//                           comes, for a minute at most
+//   --answer run|avi <WxH>  answers the setup dialog itself: Run, or Get
+//                           avi, windowed at that size without vsync
+//   --sync-client           acts as a sync-tracker client
+//   --data-mode <n>         the data mode (2: archive write)
+//   --console-to-a-gone-pipe
+//                           standard output is a pipe whose reader has gone
+//   --report-gaps <ms>      says where the run went longer than that between
+//                           two checkpoints while loading
+//
+// It says "The show runs" as the show's message loop starts.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/stop_signals.h"
+#include "program.h"
+#include "system/setup_dialog.h"
+#include "system/zemblasystem.h"
+
+namespace {
+
+namespace stop_signals = platform::stop_signals;
+using Clock = std::chrono::steady_clock;
+
+volatile sig_atomic_t resumed = 0;
+void resume(int) { resumed = 1; }
+
+struct Options {
+    std::string pause_at;
+    std::string answer;  // "", "run" or "avi"
+    int width = 0, height = 0;
+    int report_gaps_ms = 0;
+};
+
+class DriverSteps : public SystemProgramSteps {
+public:
+    explicit DriverSteps(const Options& options) : options_(options) {}
+
+    int show_setup_dialog() override {
+        if (options_.answer.empty()) return SystemProgramSteps::show_setup_dialog();
+        ZemblaSystem::width = options_.width;
+        ZemblaSystem::height = options_.height;
+        ZemblaSystem::fullscreen = 0;
+        ZemblaSystem::vsync = 0;
+        if (options_.answer == "avi") {
+            ZemblaSystem::get_avi = true;
+            return SetupDialogId::GetAvi;
+        }
+        return SetupDialogId::Run;
+    }
+
+    void run_message_loop() override {
+        std::printf("The show runs\n");
+        std::fflush(stdout);
+        SystemProgramSteps::run_message_loop();
+    }
+
+private:
+    Options options_;
+};
+
+// Holds the run at the place asked for, once.
+void pause_there(const std::string& place, const char* where) {
+    static bool paused = false;
+    if (paused || place != where) return;
+    paused = true;
+    std::printf("Paused at %s\n", where);
+    std::fflush(stdout);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!stop_signals::noted() && !resumed && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// Says where the run went longer than `limit_ms` between two checkpoints:
+// how long a stop signal could wait there.
+void report_gap(int limit_ms, const char* where) {
+    static Clock::time_point last = Clock::now();
+    static std::string last_place = "the start";
+    const auto now = Clock::now();
+    const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+    if (ms > limit_ms) std::fprintf(stderr, "Gap of %ld ms from %s to %s\n", ms, last_place.c_str(), where);
+    last = now;
+    last_place = where;
+}
+
+[[noreturn]] void usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s <production id> [--pause-at <place>] [--answer run|avi <WxH>] [--sync-client]\n"
+                 "       [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n",
+                 program);
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    stop_signals::take();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc < 2) usage(argv[0]);
+    ZemblaSystem::production = std::atoi(argv[1]);
+    Options options;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--pause-at" && i + 1 < argc) {
+            options.pause_at = argv[++i];
+        } else if (option == "--answer" && i + 2 < argc) {
+            options.answer = argv[++i];
+            if ((options.answer != "run" && options.answer != "avi") ||
+                std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2)
+                usage(argv[0]);
+        } else if (option == "--sync-client") {
+            ZemblaSystem::sync_client = 1;
+        } else if (option == "--data-mode" && i + 1 < argc) {
+            ZemblaSystem::data_mode = std::atoi(argv[++i]);
+        } else if (option == "--console-to-a-gone-pipe") {
+            int ends[2];
+            if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) return 2;
+            close(ends[0]);
+            close(ends[1]);
+        } else if (option == "--report-gaps" && i + 1 < argc) {
+            options.report_gaps_ms = std::atoi(argv[++i]);
+        } else {
+            usage(argv[0]);
+        }
+    }
+    std::signal(SIGUSR1, resume);
+    stop_signals::set_pause_hook([options](const char* where) {
+        if (options.report_gaps_ms > 0) report_gap(options.report_gaps_ms, where);
+        if (!options.pause_at.empty()) pause_there(options.pause_at, where);
+    });
+    DriverSteps steps(options);
+    const int status = run_program(steps);
+    stop_signals::disarm_backstop();
+    return status;
+}

@@ -1,0 +1,418 @@
+// How a run of the real program ends on a stop signal, phase by phase:
+// SIGTERM (a script's `timeout`, `kill`), SIGINT (Ctrl+C) and SIGHUP (a
+// closed terminal).
+//
+//   the setup dialog            closes as Quit does: status 0
+//   from the dialog's key to    the run ends by the signal (128 + it) and
+//   the show, and every box       leaves nothing: no part, no lock, no
+//   that waits                    temporary file
+//   the show                    ends as Escape does: status 0, a recording
+//                                 finished whole
+//
+// A signal the run was started to ignore (nohup) stays ignored, and a
+// console that cannot be written (a pipe whose reader has gone) ends
+// nothing. Each row says its status, how long the run took to end after the
+// signal (on a loaded machine, so not a bound that any row holds it to) and
+// what it left.
+//
+// The rows run tests/drivers/program_driver.cpp, the real program with a
+// way to hold the run at a named place, so that a signal comes exactly in
+// the phase a row is about. (Each of these phases once lost its signal: SDL
+// turned it into a request to quit that only the show's loop read, and a
+// box waited on.)
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/e2e_display.h"
+#include "support/show_run.h"
+#include "support/test_support.h"
+
+// Xlib's macros would shadow names below.
+#undef None
+#undef Status
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+using Clock = std::chrono::steady_clock;
+
+struct Production {
+    int id;
+    const char* name;
+    const char* title;
+};
+const Production kDebug{0, "debug", "Internal debugging"};
+const Production kTidewell{4, "tidewell", "Wembrel - tidewell"};
+
+enum class Phase {
+    Dialog,                    // the setup dialog waits for a key
+    AfterTheDialogsKey,        // Return pressed, the dialog's window going
+    Loading,                   // the scenes loaded, the show not yet started
+    SoundtrackDecode,          // inside the decoding of the whole song
+    ExtensionQuestion,         // the box that asks about a missing extension
+    Mp3Note,                   // Get mp3's box that says it wrote the file
+    SyncWarning,               // the box that switches the sync client off
+    FailureBox,                // a fatal error's box
+    Show,                      // the show's loop runs
+    RecordingOpenedWhileLoading,
+    RecordingShow,             // Get avi, the show recording
+    RecordingShowConsoleGone,  // the same with standard output a pipe whose reader has gone
+    LoadingUnderNohup,         // started with SIGHUP ignored
+};
+
+struct Row {
+    const char* what;
+    Production production;
+    Phase phase;
+    int signal_number;
+    int status;  // the run's exit status
+};
+
+const Row kRows[] = {
+    {"SIGTERM in the setup dialog", kDebug, Phase::Dialog, SIGTERM, 0},
+    {"SIGINT in the setup dialog", kDebug, Phase::Dialog, SIGINT, 0},
+    {"SIGHUP in the setup dialog", kDebug, Phase::Dialog, SIGHUP, 0},
+    {"SIGTERM right after the dialog's key", kDebug, Phase::AfterTheDialogsKey, SIGTERM, 128 + SIGTERM},
+    {"SIGHUP right after the dialog's key", kDebug, Phase::AfterTheDialogsKey, SIGHUP, 128 + SIGHUP},
+    {"SIGTERM while loading", kDebug, Phase::Loading, SIGTERM, 128 + SIGTERM},
+    {"SIGINT while loading", kDebug, Phase::Loading, SIGINT, 128 + SIGINT},
+    {"SIGHUP while loading", kDebug, Phase::Loading, SIGHUP, 128 + SIGHUP},
+    {"SIGTERM inside the soundtrack's decoding", kTidewell, Phase::SoundtrackDecode, SIGTERM, 128 + SIGTERM},
+    {"SIGTERM at the missing-extension question", kDebug, Phase::ExtensionQuestion, SIGTERM, 128 + SIGTERM},
+    {"SIGINT at Get mp3's note", kTidewell, Phase::Mp3Note, SIGINT, 128 + SIGINT},
+    {"SIGHUP at the sync client's warning", kDebug, Phase::SyncWarning, SIGHUP, 128 + SIGHUP},
+    {"SIGTERM at a failure's box", kTidewell, Phase::FailureBox, SIGTERM, 128 + SIGTERM},
+    {"SIGTERM in the show", kDebug, Phase::Show, SIGTERM, 0},
+    {"SIGINT in the show", kDebug, Phase::Show, SIGINT, 0},
+    {"SIGHUP in the show", kDebug, Phase::Show, SIGHUP, 0},
+    {"SIGHUP after the recording opened while loading", kDebug, Phase::RecordingOpenedWhileLoading, SIGHUP,
+     128 + SIGHUP},
+    {"SIGHUP while the show records", kDebug, Phase::RecordingShow, SIGHUP, 0},
+    {"SIGTERM while the show records to a console that has gone", kDebug, Phase::RecordingShowConsoleGone, SIGTERM,
+     0},
+    {"SIGHUP while loading under nohup, then SIGTERM in the show", kDebug, Phase::LoadingUnderNohup, SIGTERM, 0},
+};
+
+const char* const kMp3Entry = "data/music/Krestel_-_Tidewell.mp3";
+const char* const kMp3File = "Krestel_-_Tidewell.mp3";
+// Tidewell's soundtrack cut short: the run fails while it loads.
+const char* const kFailure = "Failed to create stream chan! data/music/Krestel_-_Tidewell.mp3: ";
+
+std::string archive_of(const Production& production) {
+    return binary_path("run/" + std::string(production.name) + "/data.tlx");
+}
+
+std::string part_of(const Production& production, const std::string& work) {
+    return work + "/" + production.title + ".01.avi";
+}
+
+std::string lock_of(const Production& production, const std::string& work) {
+    return work + "/." + production.title + ".avi.lock";
+}
+
+int64_t size_of(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+// The frames the part's header says it holds, and those ffprobe decodes.
+std::pair<int, int> frames_of(const std::string& part) {
+    CommandResult r = run_command("ffprobe -v error -count_frames -select_streams v:0 "
+                                  "-show_entries stream=nb_frames,nb_read_frames -of csv=p=0 " +
+                                  shell_quoted(part));
+    int stated = -1, read = -1;
+    if (r.status != 0 || std::sscanf(r.output.c_str(), "%d,%d", &stated, &read) != 2) return {-1, -1};
+    return {stated, read};
+}
+
+class StopSignalE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(display_.ok()) << "Xvfb did not start"; }
+
+    // Runs one row; the test's failures name it.
+    void run(const Row& row);
+
+    VirtualDisplay display_;
+};
+
+// Waits until the part holds a few frames beyond its headers.
+bool wait_for_frames(const std::string& part, ProgramRun& program, double seconds) {
+    const int64_t a_few_frames = 4096 + 10 * (320 * 3) * 180;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (size_of(part) < a_few_frames && program.running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return size_of(part) >= a_few_frames;
+}
+
+void StopSignalE2ETest::run(const Row& row) {
+    TempDir work;  // the run directory: the archive, and what the run leaves
+    TempDir out;   // console output and screenshots
+    TempDir temp;  // the run's TMPDIR
+    const Production& production = row.production;
+    if (row.phase == Phase::FailureBox) {
+        const std::vector<uint8_t> cut(1000, 0x55);
+        write_archive_replacing(archive_of(production), kMp3Entry, cut, work.path());
+    } else {
+        fs::copy_file(archive_of(production), work.file("data.tlx"));
+    }
+
+    ProgramRun::Options options = ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display_);
+    options.output_file = out.file("output.txt");
+    options.environment = {{"TMPDIR", temp.path()}};
+    std::vector<std::string>& args = options.arguments;
+    args = {std::to_string(production.id)};
+    const char* pause_at = nullptr;
+    switch (row.phase) {
+        case Phase::Dialog:
+        case Phase::Mp3Note:
+            break;
+        case Phase::AfterTheDialogsKey:
+            pause_at = "setup dialog closed";
+            break;
+        case Phase::Loading:
+        case Phase::LoadingUnderNohup:
+            args.insert(args.end(), {"--answer", "run", "640x360"});
+            pause_at = "scene manager built";
+            break;
+        case Phase::SoundtrackDecode:
+            args.insert(args.end(), {"--answer", "run", "640x360"});
+            pause_at = "soundtrack decode";
+            break;
+        case Phase::ExtensionQuestion:
+            args.insert(args.end(), {"--answer", "run", "640x360"});
+            options.environment.push_back({"MESA_EXTENSION_OVERRIDE", "-GL_EXT_texture_filter_anisotropic"});
+            break;
+        case Phase::SyncWarning:
+            args.insert(args.end(), {"--answer", "run", "640x360", "--sync-client", "--data-mode", "2"});
+            break;
+        case Phase::FailureBox:
+        case Phase::Show:
+            args.insert(args.end(), {"--answer", "run", "640x360"});
+            break;
+        case Phase::RecordingOpenedWhileLoading:
+            args.insert(args.end(), {"--answer", "avi", "320x180"});
+            pause_at = "scene manager built";
+            break;
+        case Phase::RecordingShow:
+            args.insert(args.end(), {"--answer", "avi", "320x180"});
+            break;
+        case Phase::RecordingShowConsoleGone:
+            args.insert(args.end(), {"--answer", "avi", "320x180", "--console-to-a-gone-pipe"});
+            break;
+    }
+    if (pause_at) args.insert(args.end(), {"--pause-at", pause_at});
+    if (row.phase == Phase::LoadingUnderNohup) {
+        args.insert(args.begin(), options.program);
+        options.program = "nohup";
+    }
+    ProgramRun program(options);
+    const auto shot = [&out](const char* name) { return screenshot_path(out.path(), name); };
+
+    // Into the row's phase.
+    switch (row.phase) {
+        case Phase::Dialog:
+        case Phase::AfterTheDialogsKey:
+        case Phase::Mp3Note: {
+            const std::string dialog = wait_for_window(display_, production.title, is_dialog, 60);
+            ASSERT_FALSE(dialog.empty()) << program.output();
+            screenshot_of_dialog(display_, geometry_of(display_, dialog), shot("dialog.png"));
+            if (row.phase == Phase::AfterTheDialogsKey) press_keys(display_, dialog, "Return");
+            if (row.phase == Phase::Mp3Note) {
+                press_keys(display_, dialog, "alt+m");
+                ASSERT_FALSE(wait_for_error_box(display_, program, 60, shot("box.png"), "Success").id.empty())
+                    << program.output();
+            }
+            break;
+        }
+        case Phase::ExtensionQuestion:
+            ASSERT_FALSE(wait_for_error_box(display_, program, 60, shot("box.png"), "Missing extension(s)").id.empty())
+                << program.output();
+            break;
+        case Phase::SyncWarning:
+            ASSERT_FALSE(wait_for_error_box(display_, program, 60, shot("box.png"), "Warning").id.empty())
+                << program.output();
+            break;
+        case Phase::FailureBox:
+            ASSERT_FALSE(wait_for_error_box(display_, program, 120, shot("box.png")).id.empty()) << program.output();
+            break;
+        case Phase::Show:
+            ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
+            break;
+        case Phase::RecordingShow:
+            ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
+            ASSERT_TRUE(wait_for_frames(part_of(production, work.path()), program, 60)) << program.output();
+            break;
+        case Phase::RecordingShowConsoleGone:
+            // Nothing to read on the console: the part tells that the show
+            // records, and goes on recording after lines that could not be
+            // written.
+            ASSERT_TRUE(wait_for_frames(part_of(production, work.path()), program, 120)) << program.output();
+            break;
+        default:
+            break;
+    }
+    if (pause_at) {
+        ASSERT_TRUE(program.wait_for_line(std::string("Paused at ") + pause_at, 120)) << program.output();
+    }
+    if (row.phase == Phase::RecordingOpenedWhileLoading) {
+        ASSERT_TRUE(fs::exists(lock_of(production, work.path()))) << "no recording opened\n" << program.output();
+    }
+    if (row.phase == Phase::LoadingUnderNohup) {
+        // Ignored where it comes, so gone once sent; then the run goes on.
+        ASSERT_TRUE(program.signal_program(SIGHUP));
+        ASSERT_TRUE(program.signal_program(SIGUSR1));
+        ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
+    }
+
+    const auto sent = Clock::now();
+    ASSERT_TRUE(program.signal_program(row.signal_number)) << program.output();
+    const int status = program.wait(60);
+    const double took = std::chrono::duration<double>(Clock::now() - sent).count();
+    EXPECT_EQ(status, row.status) << program.output();
+
+    // What it left in its folder, besides the archive.
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(work.path())) left.insert(entry.path().filename().string());
+    left.erase("data.tlx");
+    const bool recorded = row.phase == Phase::RecordingShow || row.phase == Phase::RecordingShowConsoleGone;
+    if (recorded) {
+        const std::string part = part_of(production, work.path());
+        const std::pair<int, int> frames = frames_of(part);
+        EXPECT_GT(frames.first, 10) << program.output();
+        EXPECT_EQ(frames.second, frames.first) << "frames ffprobe decodes against those the part states";
+        left.erase(fs::path(part).filename().string());
+    }
+    if (row.phase == Phase::Mp3Note) {
+        EXPECT_EQ(size_of(work.file(kMp3File)), size_of(binary_path("run/tidewell/data/music/") + kMp3File));
+        left.erase(kMp3File);
+    }
+    std::string leftovers;
+    for (const std::string& name : left) leftovers += " \"" + name + "\"";
+    EXPECT_TRUE(left.empty()) << "left in its folder:" << leftovers;
+    EXPECT_TRUE(fs::is_empty(temp.path())) << "a temporary file was left";
+
+    // Why it ended: only a failure says it failed.
+    const std::string output = program.output();
+    if (row.phase == Phase::FailureBox)
+        EXPECT_EQ(fatal_lines_with(output, kFailure), 1) << output;
+    else
+        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+
+    std::printf("[          ] %-60s status %3d, ended %.2f s after the signal, left%s\n", row.what, status, took,
+                leftovers.empty() ? (recorded ? " its whole part" : " nothing") : leftovers.c_str());
+}
+
+TEST_F(StopSignalE2ETest, EveryPhaseEndsAsItsRowSays) {
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.what);
+        run(row);
+    }
+}
+
+// A display mode added to a virtual display for as long as the object lives
+// (Xvfb keeps a mode added by a client only while that client is
+// connected), as `xrandr --newmode` and `--addmode` add one to a monitor.
+class AddedDisplayMode {
+public:
+    AddedDisplayMode(const VirtualDisplay& display, int width, int height) {
+        connection_ = XOpenDisplay(display.name().c_str());
+        if (!connection_) return;
+        const ::Window root = DefaultRootWindow(connection_);
+        XRRScreenResources* resources = XRRGetScreenResources(connection_, root);
+        if (!resources || resources->noutput < 1) {
+            if (resources) XRRFreeScreenResources(resources);
+            return;
+        }
+        std::string name = std::to_string(width) + "x" + std::to_string(height);
+        XRRModeInfo mode{};
+        mode.width = static_cast<unsigned>(width);
+        mode.height = static_cast<unsigned>(height);
+        mode.hSyncStart = mode.width + 56;
+        mode.hSyncEnd = mode.hSyncStart + 136;
+        mode.hTotal = mode.hSyncEnd + 192;
+        mode.vSyncStart = mode.height + 1;
+        mode.vSyncEnd = mode.vSyncStart + 3;
+        mode.vTotal = mode.vSyncEnd + 22;
+        mode.dotClock = static_cast<unsigned long>(mode.hTotal) * mode.vTotal * 60;
+        mode.name = name.data();
+        mode.nameLength = static_cast<unsigned>(name.size());
+        const RRMode id = XRRCreateMode(connection_, root, &mode);
+        XRRAddOutputMode(connection_, resources->outputs[0], id);
+        XRRFreeScreenResources(resources);
+        XSync(connection_, False);
+        added_ = true;
+    }
+    ~AddedDisplayMode() {
+        if (connection_) XCloseDisplay(connection_);
+    }
+    AddedDisplayMode(const AddedDisplayMode&) = delete;
+    AddedDisplayMode& operator=(const AddedDisplayMode&) = delete;
+
+    bool added() const { return added_; }
+
+private:
+    Display* connection_ = nullptr;
+    bool added_ = false;
+};
+
+// The display's current size, as a client connecting now sees it.
+std::pair<int, int> screen_size(const VirtualDisplay& display) {
+    Display* connection = XOpenDisplay(display.name().c_str());
+    if (!connection) return {0, 0};
+    const std::pair<int, int> size{DisplayWidth(connection, DefaultScreen(connection)),
+                                   DisplayHeight(connection, DefaultScreen(connection))};
+    XCloseDisplay(connection);
+    return size;
+}
+
+bool wait_for_screen_size(const VirtualDisplay& display, std::pair<int, int> size, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (screen_size(display) != size && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return screen_size(display) == size;
+}
+
+// A full-screen show changes the display's mode; a stop signal while it
+// loads puts the mode back, as Escape does (the signal ended the process
+// before SDL's exit handler, and the screen stayed at the show's mode).
+TEST(StopSignalFullScreenE2ETest, ASignalWhileAFullScreenShowLoadsPutsTheDisplayModeBack) {
+    VirtualDisplay display(1920, 1080);
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    AddedDisplayMode mode(display, 1280, 720);
+    ASSERT_TRUE(mode.added());
+    TempDir work, out;
+    fs::copy_file(archive_of(kDebug), work.file("data.tlx"));
+    ProgramRun::Options options = ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display);
+    options.output_file = out.file("output.txt");
+    options.arguments = {std::to_string(kDebug.id), "--pause-at", "scene manager built"};
+    ProgramRun program(options);
+
+    // The dialog lists 1280x720 before the display's own mode, which it
+    // chooses; Fullscreen is ticked.
+    const std::string dialog = wait_for_window(display, kDebug.title, is_dialog, 60);
+    ASSERT_FALSE(dialog.empty()) << program.output();
+    screenshot_of_dialog(display, geometry_of(display, dialog), screenshot_path(out.path(), "dialog.png"));
+    press_keys(display, dialog, "Up Return");
+    ASSERT_TRUE(program.wait_for_line("Paused at scene manager built", 120)) << program.output();
+    ASSERT_EQ(screen_size(display), std::make_pair(1280, 720)) << "the show did not change the mode";
+
+    ASSERT_TRUE(program.signal_program(SIGTERM));
+    EXPECT_EQ(program.wait(60), 128 + SIGTERM) << program.output();
+    EXPECT_TRUE(wait_for_screen_size(display, {1920, 1080}, 10)) << "the display stayed at the show's mode";
+}
+
+}  // namespace
