@@ -250,6 +250,9 @@ void SceneManager::build_production() {
         scene->set_aspect(aspect);
         scene->set_keys(keys);
         scene->init();
+        // Between a scene's build and its sizing (each can take a while on a
+        // busy machine) the loading screen looks for Escape and stop signals.
+        LoadingScreen::tick(1.0f, false);
         scene->resize(render_width, render_height);
         reset_gl_state();
         LoadingScreen::tick(1.0f, false);  // a scene's shaders and geometry read no more files

@@ -121,6 +121,10 @@ public:
         loading_log.push_back(name_ + " made");
     }
     void init() override { loading_log.push_back(name_ + " initialised"); }
+    void resize(int width, int height) override {
+        RectScene::resize(width, height);
+        loading_log.push_back(name_ + " sized");
+    }
 
 private:
     std::string name_;
@@ -161,8 +165,10 @@ TEST_F(SceneManagerTest, LoadingGoesOnBetweenStepsThatReadNoFile) {
     DataFile::set_loading_finished(finished);
 
     // A scene's shaders and geometry take their time after its files are
-    // read: the screen moves on after each, before the next is made.
-    const std::vector<std::string> expected = {"A made", "A initialised", "tick", "B made", "B initialised", "tick"};
+    // read, and its sizing too: the screen moves on (and looks for Escape
+    // and stop signals) after each, before the next is made.
+    const std::vector<std::string> expected = {"A made", "A initialised", "tick", "A sized", "tick",
+                                               "B made", "B initialised", "tick", "B sized", "tick"};
     auto at = std::search(loading_log.begin(), loading_log.end(), expected.begin(), expected.end());
     EXPECT_NE(at, loading_log.end()) << testing::PrintToString(loading_log);
     EXPECT_GE(draws, 2);

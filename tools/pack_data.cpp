@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "platform/stop_signals.h"
 #include "program.h"
 #include "scenes/production_scenes.h"
 #include "system/fatal.h"
@@ -48,6 +49,9 @@ constexpr int kNotPlayable = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program: a stop signal (a build ended by Ctrl+C) ends the
+    // packing at its next step, the unfinished archive removed.
+    platform::stop_signals::take();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
     if (argc != 2 && !check) {

@@ -30,11 +30,13 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/stop_signals.h"
 #include "program.h"
 #include "system/setup_dialog.h"
 #include "system/zemblasystem.h"
+#include "util/data/data.h"
 
 namespace {
 
@@ -90,14 +92,32 @@ void pause_there(const std::string& place, const char* where) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-// Says where the run went longer than `limit_ms` between two checkpoints:
-// how long a stop signal could wait there.
+// The archive's entries first used since the last call (what the run
+// loaded in between), joined by blanks.
+std::string entries_used_since_last_call() {
+    static std::vector<bool> used;
+    const auto& entries = DataFile::entries();
+    used.resize(entries.size(), false);
+    std::string names;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i]->used || used[i]) continue;
+        used[i] = true;
+        names += " " + entries[i]->name;
+    }
+    return names;
+}
+
+// Says where the run went longer than `limit_ms` between two checkpoints
+// (how long a stop signal could wait there), and what it loaded meanwhile.
 void report_gap(int limit_ms, const char* where) {
     static Clock::time_point last = Clock::now();
     static std::string last_place = "the start";
     const auto now = Clock::now();
     const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
-    if (ms > limit_ms) std::fprintf(stderr, "Gap of %ld ms from %s to %s\n", ms, last_place.c_str(), where);
+    const std::string loaded = entries_used_since_last_call();
+    if (ms > limit_ms)
+        std::fprintf(stderr, "Gap of %ld ms from %s to %s, loading%s\n", ms, last_place.c_str(), where,
+                     loaded.empty() ? " nothing" : loaded.c_str());
     last = now;
     last_place = where;
 }
