@@ -294,6 +294,10 @@ TEST_F(LoadingScreenE2E, AsciiScreenShowsItsBarGrowWhileReadingAndEscapeEndsTheR
     while ((widths.empty() || widths.back() < 22) && program->running() && Clock::now() < deadline) {
         Screenshot s = shot("quendle-" + std::to_string(widths.size()));
         int lit = bar.lit_columns(s);
+        // A window mapped before its first frame was presented shows what
+        // lay under it (on a loaded machine for a while): the screen is
+        // judged from the first frame that shows the bar.
+        if (lit < 0 && widths.empty()) continue;
         ASSERT_GE(lit, 0) << "lit outside the bar";
         if (lit > 0) widths.push_back(lit);
     }
