@@ -223,11 +223,11 @@ void AviFile::push_to_disk_now_and_then() {
     if (last_push_ms_ != 0 && now_ms - last_push_ms_ < 1000) return;
     last_push_ms_ = now_ms;
     // Starts the disk's writing of what the file holds so far, without
-    // waiting for it: after a power cut the headers on the disk describe
-    // the chunks of about the last second, where the system's own schedule
-    // could leave half a minute or more unwritten, the headers with it.
-    // File systems that cannot do this (a pipe, some network mounts) say
-    // so, and the file goes on as it would without.
+    // waiting for it: after a power cut the disk holds the part as it was a
+    // few seconds before (the file system commits its size every few
+    // seconds), where the system's own schedule could leave half a minute
+    // unwritten, the headers with it. Where the file system cannot (some
+    // network mounts), the call fails and changes nothing.
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 

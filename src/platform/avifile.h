@@ -6,7 +6,7 @@
 // The file plays from its first chunk to its last, however it ends: its
 // headers are written when it is created and brought up to date after every
 // chunk (streams, formats, counts and sizes), so a file cut off anywhere (the
-// process killed, the disk gone) holds a header list and a 'movi' list that
+// process killed, the power cut) holds a header list and a 'movi' list that
 // describe every chunk written whole before the cut, and nothing after it.
 // Closing the file adds the 'idx1' index and writes the headers once more,
 // now saying the file has its index.

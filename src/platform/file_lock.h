@@ -12,9 +12,9 @@
 // Only a regular file under the name can be the lock file: it is opened
 // without following a link and without waiting (a FIFO would wait for a
 // writer that never comes), and a link, a directory, a FIFO or anything else
-// there is refused, left as it is. A file system that cannot lock (some
-// network and FUSE mounts) is said so, and a lock file made for the lock is
-// removed again.
+// there is refused, left as it is. On a file system that cannot lock (some
+// network and FUSE mounts) taking the lock says so, and a lock file made for
+// it is removed again.
 #pragma once
 
 #include <string>
@@ -38,7 +38,7 @@ public:
 
     // Takes the lock on the file at `path`, made when missing. After
     // anything but Taken and HeldByAnother error() says why: the system's
-    // reason, or what is under the name ("not a regular file (a FIFO)").
+    // reason, or what is under the name ("is a FIFO, not a regular file").
     Taking take(const std::string& path);
     // Lets go of the lock, if held.
     void release();
