@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,9 +78,11 @@ bool AviFile::create(const std::string& path) {
     end_ = 0;
     streams_.clear();
     index_.clear();
-    // The headers are written over this space when the file is closed.
-    std::vector<uint8_t> reserved(header_space, 0);
-    if (put(reserved.data(), reserved.size())) return true;
+    last_push_ms_ = 0;
+    // The headers come first, describing a file of no chunks yet: from here
+    // on the file is one that players open, whenever it is cut off.
+    const std::vector<uint8_t> headers = header_bytes(header_space - 8, 4, Index::None);
+    if (put(headers.data(), headers.size())) return true;
     // A file without its reserved space (a full disk, a file-size limit
     // below it) could never hold a frame: it goes, error() keeps why.
     const std::string reason = error_;
@@ -185,10 +188,50 @@ size_t AviFile::write(int stream, const void* data, size_t bytes, uint32_t sampl
     index_.push_back(entry);
     s.length += samples;
     if (bytes > s.largest_chunk) s.largest_chunk = static_cast<uint32_t>(bytes);
+    // The headers count the chunk before the next one starts: a process
+    // killed anywhere after this leaves a file that plays it. A chunk cut
+    // off half-way lies past the sizes the headers give, where players
+    // look for no more.
+    if (!put_headers(end_, Index::None)) return 0;
+    push_to_disk_now_and_then();
     return bytes;
 }
 
-std::vector<uint8_t> AviFile::header_bytes(uint32_t riff_size, uint32_t movi_size) const {
+bool AviFile::put_headers(uint64_t movi_end, Index index) {
+    const std::vector<uint8_t> header =
+        header_bytes(static_cast<uint32_t>(end_ - 8), static_cast<uint32_t>(movi_end - (header_space - 4)), index);
+    if (header.empty()) {
+        fail("its headers do not fit before its movie data");
+        return false;
+    }
+    for (size_t at = 0; at < header.size();) {
+        const ssize_t n = ::pwrite(fd_, header.data() + at, header.size() - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fail(n < 0 ? std::strerror(errno) : "nothing written");
+            return false;
+        }
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void AviFile::push_to_disk_now_and_then() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t now_ms = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (last_push_ms_ != 0 && now_ms - last_push_ms_ < 1000) return;
+    last_push_ms_ = now_ms;
+    // Starts the disk's writing of what the file holds so far, without
+    // waiting for it: after a power cut the disk holds the part as it was a
+    // few seconds before (the file system commits its size every few
+    // seconds), where the system's own schedule could leave half a minute
+    // unwritten, the headers with it. Where the file system cannot (some
+    // network mounts), the call fails and changes nothing.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+std::vector<uint8_t> AviFile::header_bytes(uint32_t riff_size, uint32_t movi_size, Index index) const {
     const Stream* video = nullptr;
     uint32_t largest_chunk = 0;
     uint64_t bytes_per_second = 0;
@@ -212,7 +255,9 @@ std::vector<uint8_t> AviFile::header_bytes(uint32_t riff_size, uint32_t movi_siz
     b.u32(usec_per_frame);
     b.u32(static_cast<uint32_t>(bytes_per_second > largest_file ? largest_file : bytes_per_second));
     b.u32(0);  // padding granularity
-    b.u32(AVIF_HASINDEX | AVIF_ISINTERLEAVED);
+    // Only a finished file has its index; players of one cut off while it
+    // was written find its chunks by reading them in order.
+    b.u32(index == Index::Written ? AVIF_HASINDEX | AVIF_ISINTERLEAVED : AVIF_ISINTERLEAVED);
     b.u32(video ? video->length : 0);  // total frames
     b.u32(0);                          // initial frames
     b.u32(static_cast<uint32_t>(streams_.size()));
@@ -309,18 +354,10 @@ bool AviFile::close() {
         index_.pop_back();
         failed_ = false;
     }
-    const uint32_t movi_size = static_cast<uint32_t>(movi_end - (header_space - 4));
 
-    // The headers go over the reserved space, which the file already holds.
-    const std::vector<uint8_t> header =
-        failed_ ? std::vector<uint8_t>() : header_bytes(static_cast<uint32_t>(end_ - 8), movi_size);
-    if (!failed_ && header.empty()) fail("its headers do not fit before its movie data");
-    for (size_t at = 0; !failed_ && at < header.size();) {
-        const ssize_t n = ::pwrite(fd_, header.data() + at, header.size() - at, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail(n < 0 ? std::strerror(errno) : "nothing written");
-        else at += static_cast<size_t>(n);
-    }
+    // The headers go over those written as the file grew, now with the
+    // index.
+    if (!failed_) put_headers(movi_end, Index::Written);
     if (::close(fd_) != 0) fail(std::strerror(errno));
     finished_ = !failed_;
     fd_ = -1;

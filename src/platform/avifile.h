@@ -1,15 +1,24 @@
 // A RIFF AVI 1.0 file writer: the little of an AVI file library that the
 // recorder needs. Streams are numbered in the order they are created; their
 // data chunks ("00db" for video, "01wb" for audio, ...) are appended to the
-// 'movi' list as they come, and closing the file writes the 'idx1' index and
-// the header list and patches every size, so only a closed file is complete.
+// 'movi' list as they come.
+//
+// The file plays from its first chunk to its last, however it ends: its
+// headers are written when it is created and brought up to date after every
+// chunk (streams, formats, counts and sizes), so a file cut off anywhere (the
+// process killed, the power cut) holds a header list and a 'movi' list that
+// describe every chunk written whole before the cut, and nothing after it.
+// Closing the file adds the 'idx1' index and writes the headers once more,
+// now saying the file has its index.
 //
 // Layout of a closed file:
 //   RIFF 'AVI ' { LIST 'hdrl' { avih, LIST 'strl' { strh, strf, strn } ... },
 //                 JUNK (filler up to the fixed start of the movie data),
 //                 LIST 'movi' { chunks }, idx1 }
-// The header list is written last, into space reserved at the start, since a
-// stream may be added after the first chunks were written.
+// A file cut off is the same without the index, and possibly with part of
+// a chunk after the 'movi' list, outside the RIFF size. The header list
+// sits in fixed space at the start, since a stream may be added after the
+// first chunks were written.
 #pragma once
 
 #include <cstdint>
@@ -65,11 +74,13 @@ public:
     // a WAVEFORMATEX for audio.
     bool set_format(int stream, const std::vector<uint8_t>& format);
 
-    // Appends one data chunk holding `samples` samples of the stream. Returns
-    // the data bytes written, 0 on failure (no file, unknown stream, I/O error,
-    // or a chunk that would take the file past the 4 GiB that RIFF sizes hold).
-    // After an I/O error (a full disk, a file-size limit) the file is cut back
-    // to the chunks written whole and takes no more chunks.
+    // Appends one data chunk holding `samples` samples of the stream, and
+    // brings the headers up to date with it. Returns the data bytes written,
+    // 0 on failure (no file, unknown stream, I/O error, or a chunk that would
+    // take the file past the 4 GiB that RIFF sizes hold). After an I/O error
+    // (a full disk, a file-size limit) the file is cut back to the chunks
+    // written whole and takes no more chunks; headers that could not be
+    // brought up to date fail it the same way, the chunk kept.
     size_t write(int stream, const void* data, size_t bytes, uint32_t samples);
 
     // The system's reason for the first failed write of this file, "" if
@@ -109,14 +120,23 @@ private:
         uint32_t samples;
     };
 
+    // Whether the 'idx1' index follows the movie data.
+    enum class Index { None, Written };
+
     bool has_stream(int stream) const;
     // Keeps the first reason; the file takes no more writes.
     void fail(const std::string& reason);
     // Cuts the file back to `size` bytes and appends from there.
     bool cut_to(uint64_t size);
     bool put_index();
-    // The reserved space at the start of the file, filled in.
-    std::vector<uint8_t> header_bytes(uint32_t riff_size, uint32_t movi_size) const;
+    // The space at the start of the file, filled in; empty when the header
+    // list does not fit in it.
+    std::vector<uint8_t> header_bytes(uint32_t riff_size, uint32_t movi_size, Index index) const;
+    // Writes the headers over the start of the file, for a 'movi' list that
+    // ends at `movi_end` and a file that ends where it ends now.
+    bool put_headers(uint64_t movi_end, Index index);
+    // Has the disk start writing the file once a second.
+    void push_to_disk_now_and_then();
     // Appends the pieces in one system call where the system allows.
     bool put(const void* a, size_t a_bytes, const void* b = nullptr, size_t b_bytes = 0,
              const void* c = nullptr, size_t c_bytes = 0);
@@ -127,6 +147,7 @@ private:
     bool finished_ = false;
     std::string error_;
     uint64_t end_ = 0;  // file size so far
+    int64_t last_push_ms_ = 0;  // when the disk was last told to write the file
     std::vector<Stream> streams_;
     std::vector<IndexEntry> index_;
 };

@@ -9,35 +9,96 @@
 #include <cstring>
 
 namespace platform {
+namespace {
+
+FileLock::LockCall& lock_call() {
+    static FileLock::LockCall call = ::flock;
+    return call;
+}
+
+// "is a FIFO, not a regular file": what is under the lock file's name.
+std::string not_a_regular_file(mode_t mode) {
+    const char* what = S_ISDIR(mode)    ? "a directory"
+                       : S_ISLNK(mode)  ? "a symbolic link"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISSOCK(mode) ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "something else";
+    return std::string("is ") + what + ", not a regular file";
+}
+
+// Whether `path` still names the open file `fd`.
+bool names(const std::string& path, int fd) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+void FileLock::set_lock_call(LockCall call) { lock_call() = call ? call : ::flock; }
 
 FileLock::~FileLock() { release(); }
 
 FileLock::Taking FileLock::take(const std::string& path) {
     release();
     error_.clear();
-    // A holder that lets go removes the file: whoever opened it just before
-    // then holds a lock on a file that is no longer there, and tries again
-    // on the path.
+    // Never through a link (O_NOFOLLOW: a link, live or dangling, fails to
+    // open), and never waiting (O_NONBLOCK: a FIFO opens at once, to be
+    // refused as what it is). A holder that lets go removes the file:
+    // whoever opened it just before then holds a lock on a file that is no
+    // longer there, and tries again on the path.
+    const int how = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error_ = std::strerror(errno);
-            return Taking::Failed;
+        // Made here, or there before: only a lock file made here is removed
+        // when it cannot be used.
+        bool made = true;
+        int fd = ::open(path.c_str(), how | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST) {
+            made = false;
+            fd = ::open(path.c_str(), how);
+            if (fd < 0 && errno == ENOENT) continue;  // its holder let go just now
         }
-        int locked;
-        do {
-            locked = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
+        if (fd < 0) {
             const int why = errno;
-            ::close(fd);
-            if (why == EWOULDBLOCK) return Taking::HeldByAnother;
+            struct stat there {};
+            if (::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+                error_ = not_a_regular_file(there.st_mode);
+                return Taking::NotARegularFile;
+            }
             error_ = std::strerror(why);
             return Taking::Failed;
         }
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino) {
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0) {
+            error_ = std::strerror(errno);
+            ::close(fd);
+            return Taking::Failed;
+        }
+        if (!S_ISREG(opened.st_mode)) {  // a directory, a FIFO, a device
+            error_ = not_a_regular_file(opened.st_mode);
+            ::close(fd);
+            return Taking::NotARegularFile;
+        }
+        int locked;
+        do {
+            locked = lock_call()(fd, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            const int why = errno;
+            if (why == EWOULDBLOCK) {
+                ::close(fd);
+                return Taking::HeldByAnother;
+            }
+            // Any other reason is the file system's: it keeps no locks
+            // (ENOLCK, EOPNOTSUPP on some network and FUSE mounts). The file
+            // made for the lock is of no use, and goes.
+            if (made && names(path, fd)) ::unlink(path.c_str());
+            ::close(fd);
+            error_ = std::strerror(why);
+            return Taking::CannotLock;
+        }
+        if (names(path, fd)) {
             fd_ = fd;
             path_ = path;
             return Taking::Taken;

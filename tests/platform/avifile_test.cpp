@@ -85,6 +85,35 @@ TEST(AviFile, ReportsFailedWrites) {
     EXPECT_FALSE(file.close());
 }
 
+// The headers describe the chunks written whole at every moment, before
+// any close: from the file's creation, after each chunk, and after a write
+// that failed half-way, which the file is cut back from.
+TEST(AviFile, HeadersDescribeTheChunksWrittenWholeBeforeAnyClose) {
+    test_support::TempDir dir;
+    const std::string path = dir.file("live.avi");
+    test_support::ScopedFileSizeLimit limit(AviFile::header_space + 150);  // two chunks of 72 bytes
+    AviFile file;
+    ASSERT_TRUE(file.create(path));
+    EXPECT_EQ(avi_test::read_avi(path, avi_test::Ending::CutOff).movi->children.size(), 0u);
+    const int video = file.create_stream(stream("vids", "Video"));
+    const uint8_t data[64] = {1, 2, 3};
+    for (size_t n = 1; n <= 2; ++n) {
+        ASSERT_EQ(file.write(video, data, sizeof data, 1), sizeof data);
+        const avi_test::AviFile f = avi_test::read_avi(path, avi_test::Ending::CutOff);
+        EXPECT_EQ(f.chunks("00db").size(), n);
+        EXPECT_EQ(f.total_frames(), n);
+        EXPECT_EQ(f.streams.at(0).length(), n);
+        EXPECT_EQ(f.avih_field(3), 0x100u) << "no index yet";
+        EXPECT_EQ(f.riff.count("idx1"), 0u);
+        EXPECT_EQ(f.tail, 0u);
+    }
+    EXPECT_EQ(file.write(video, data, sizeof data, 1), 0u) << "past the limit";
+    const avi_test::AviFile f = avi_test::read_avi(path, avi_test::Ending::CutOff);
+    EXPECT_EQ(f.chunks("00db").size(), 2u);
+    EXPECT_EQ(f.total_frames(), 2u);
+    EXPECT_EQ(f.tail, 0u) << "the chunk written in part is cut off";
+}
+
 // A file is only ever created new: whatever has its name stays as it is. A
 // file created whose header space cannot be written is removed again.
 TEST(AviFile, CreatesOnlyANewFileItCanStart) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -211,6 +212,47 @@ TEST(PelltideE2ETest, PlaysFromTheDialogThroughTheLogoToTheEndOfTheSong) {
     EXPECT_TRUE(show);
     EXPECT_EQ(program->wait(150), 0) << program->output();
     EXPECT_EQ(program->output().find("ERROR:"), std::string::npos) << program->output();
+}
+
+// A recording that ends from outside during the show leaves parts that
+// play whole: ffprobe reads every frame of each, at least the frames of the
+// last progress line printed before the end. Recorded at 320 x 180. (A
+// part's headers used to be written only when it was finished, so a kill
+// left every frame unreadable.)
+TEST(PelltideE2ETest, ARecordingEndedDuringTheShowLeavesPartsThatPlay) {
+    ASSERT_TRUE(fs::exists(archive())) << archive() << " is packed by the build";
+    const struct {
+        const char* what;
+        void (*end)(ProgramRun& run);  // ends the run a few seconds into the show
+        int status;                    // of the run
+        bool seen;                     // the program sees the ending: it finishes every part, lets the lock go
+    } endings[] = {
+        {"SIGKILL (the out-of-memory killer, kill -9)",
+         [](ProgramRun& run) { EXPECT_TRUE(run.signal_program(SIGKILL)); }, 128 + SIGKILL, false},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        VirtualDisplay display(320, 180);
+        ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+        TempDir work, dir;
+        fs::create_symlink(archive(), work.file("data.tlx"));
+        std::unique_ptr<ProgramRun> run =
+            start_show(display, kProgram, kTitle, work.path(), dir.file("output.txt"), 300, SetupAnswer::GetAvi);
+        ASSERT_TRUE(run);
+        // Three progress lines: two seconds and more into the recording.
+        ASSERT_TRUE(wait_for_progress(*run, 3, 240));
+        const unsigned reported = last_progress_frames(run->output());
+        ending.end(*run);
+        EXPECT_EQ(run->wait(60), ending.status) << run->output();
+
+        const unsigned played = expect_parts_play_whole(work.path(), kTitle, ending.seen);
+        std::printf("%s: %u frames play, the last progress line said %u\n", ending.what, played, reported);
+        EXPECT_GE(played, reported) << run->output();
+        if (ending.seen) {
+            EXPECT_GE(played, last_progress_frames(run->output())) << run->output();
+            EXPECT_FALSE(fs::exists(work.file(std::string(".") + kTitle + ".avi.lock")));
+        }
+    }
 }
 
 TEST(PelltideE2ETest, BadNoteDataEndsTheRunWithItsMessage) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/test_support.h"
+#include "util/avi/avi_reader.h"
 #include "util/data/data.h"
 
 namespace test_support {
@@ -85,6 +86,59 @@ Recording record_show(const VirtualDisplay& display, const std::string& program,
     Recording recording = read_recording(work, title);
     if (recording.parts.empty()) ADD_FAILURE() << "no recording\n" << run_command("ls -l " + shell_quoted(work)).output;
     return recording;
+}
+
+unsigned last_progress_frames(const std::string& output) {
+    const size_t at = output.rfind("Recorded frame ");
+    return at == std::string::npos ? 0 : static_cast<unsigned>(std::strtoul(output.c_str() + at + 15, nullptr, 10));
+}
+
+bool wait_for_progress(ProgramRun& run, int lines, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const std::string output = run.output();
+        int printed = 0;
+        for (size_t at = output.find("Recorded frame "); at != std::string::npos;
+             at = output.find("Recorded frame ", at + 1))
+            ++printed;
+        if (printed >= lines) return true;
+        if (!run.running() || std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "no " << lines << " progress lines came\n" << output;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+unsigned expect_parts_play_whole(const std::string& folder, const std::string& title, bool finished) {
+    auto part_path = [&](int part) {
+        char number[16];
+        std::snprintf(number, sizeof number, ".%02d.avi", part);
+        return folder + "/" + title + number;
+    };
+    if (!std::filesystem::exists(part_path(1))) ADD_FAILURE() << "no part in " << folder;
+    unsigned total = 0;
+    for (int part = 1; std::filesystem::exists(part_path(part)); ++part) {
+        const std::string path = part_path(part);
+        SCOPED_TRACE(path);
+        const bool cut_off = !finished && !std::filesystem::exists(part_path(part + 1));
+        try {
+            const avi_test::AviFile f =
+                avi_test::read_avi(path, cut_off ? avi_test::Ending::CutOff : avi_test::Ending::Finished);
+            const size_t frames = f.chunks("00db").size();
+            EXPECT_EQ(f.total_frames(), frames);
+            // Only a part cut off as it started (a kill at a split) holds
+            // no frame: its headers, and no stream yet.
+            if (frames == 0 && cut_off) continue;
+            EXPECT_GT(frames, 0u) << "a part without a frame";
+            EXPECT_EQ(f.streams.at(0).length(), frames);
+            EXPECT_EQ(avi_test::ffprobe_frames(path), static_cast<int>(frames));
+            total += static_cast<unsigned>(frames);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    return total;
 }
 
 RecordedFrame frame_at(const Recording& recording, double seconds, const std::string& png) {

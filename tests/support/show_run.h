@@ -54,6 +54,25 @@ Recording read_recording(const std::string& folder, const std::string& title);
 Recording record_show(const VirtualDisplay& display, const std::string& program, const std::string& title,
                       const std::string& work, const std::string& output, int seconds);
 
+// The frames recorded by the last progress line ("Recorded frame N ...")
+// in a run's console output; 0 before the first.
+unsigned last_progress_frames(const std::string& output);
+
+// Waits up to `seconds` for the run to print `lines` progress lines of its
+// recording; false (with what it printed) when it ended, or the deadline
+// passed, first.
+bool wait_for_progress(ProgramRun& run, int lines, double seconds);
+
+// A recording that a run left, however it ended: every part in `folder`
+// ("<title>.01.avi", ...) plays whole. Each is one RIFF AVI file whose
+// headers describe exactly the frames it holds whole (and a finished part
+// its index too), and ffprobe -count_frames reads each of them without a
+// word of error. `finished`: the run finished every part (an ending it
+// saw); otherwise the last may have been cut off (a SIGKILL), without its
+// index and with part of a chunk after its end. Test failures for what does
+// not hold; the frames of all parts.
+unsigned expect_parts_play_whole(const std::string& folder, const std::string& title, bool finished);
+
 struct RecordedFrame {
     double seconds;
     std::vector<unsigned char> rgb;

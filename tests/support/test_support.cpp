@@ -1,11 +1,17 @@
 #include "support/test_support.h"
 
 #include <png.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -99,6 +105,40 @@ ScopedChdir::ScopedChdir(const std::string& dir) : previous_(std::filesystem::cu
 ScopedChdir::~ScopedChdir() {
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
+}
+
+ForkedChild::ForkedChild(const std::function<int()>& body) {
+    std::fflush(nullptr);  // nothing buffered is printed twice
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ != 0) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the test died before the line above
+    const int status = body();
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+ForkedChild::~ForkedChild() {
+    if (pid_ <= 0 || status_ >= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+int ForkedChild::wait(double seconds) {
+    if (pid_ <= 0 || status_ >= 0) return status_;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_) {
+            status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+            return status_;
+        }
+        if (ended < 0 || std::chrono::steady_clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace test_support

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,6 +94,28 @@ public:
 
 private:
     std::string previous_;
+};
+
+// `body` run in a forked child of the test process, which ends with the
+// status `body` returns (its test failures are not the test's: it says what
+// it saw by its status or in files). The child dies with the test process,
+// and is killed and reaped when the object goes: a child that hangs (the
+// fault a test looks for) costs the test its deadline, never the run.
+class ForkedChild {
+public:
+    explicit ForkedChild(const std::function<int()>& body);
+    ~ForkedChild();
+    ForkedChild(const ForkedChild&) = delete;
+    ForkedChild& operator=(const ForkedChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits up to `seconds` for the child to end: its exit status (128 + the
+    // signal when a signal ended it), or -1 while it still runs.
+    int wait(double seconds);
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
 };
 
 }  // namespace test_support

@@ -77,8 +77,8 @@ std::vector<uint8_t> wave_format_bytes(const WaveFormat& f) {
 }
 
 // The video stream header. The frame size is 0 until the first frame sets
-// the format; the header is written when the part is finished, so it always
-// carries the size of the frames in the part.
+// the format, before any chunk brings the part's headers up to date: every
+// header written carries the size of the frames in the part.
 platform::AviStreamInfo video_stream_info(int codec, float fps, int width, int height,
                                           size_t image_size) {
     platform::AviStreamInfo video;
@@ -300,6 +300,20 @@ bool AVIWriter::open(const char* name, float fps_value, int codec, int quality) 
         case platform::FileLock::Taking::HeldByAnother:
             state->open_error = another_recording_is_live(state->base_name);
             return false;
+        case platform::FileLock::Taking::NotARegularFile:
+            // A link there could lead the lock file anywhere, a FIFO would
+            // hold the run: whatever it is, it stays, and is named.
+            state->open_error = lock_file_name(state->base_name) + ": " + state->recording_lock.error();
+            return false;
+        case platform::FileLock::Taking::CannotLock:
+            // Parts are only ever created new, so without the lock nothing
+            // can be overwritten: of two recordings that meet, the one that
+            // comes to a part name the other took fails there.
+            LOG_INFO("Recording without a lock: the file system cannot lock "
+                     << lock_file_name(state->base_name) << " (" << state->recording_lock.error()
+                     << "), so a second recording of " << std::filesystem::path(state->base_name).filename().string()
+                     << " in its folder is not refused while this one runs\n");
+            break;
         case platform::FileLock::Taking::Failed:
             // What keeps the lock from the folder (it is missing, or not
             // writable) keeps the first part from it too: named for that.

@@ -16,10 +16,14 @@
 // A part is only ever created new, never over a file that exists.
 //
 // Every operation takes the writer's re-entrant lock. Operations report
-// failure by their result; the writer never ends the run itself. A fatal
-// error after a recording started still finishes the part being written. A
-// part that holds no frame is not kept: it has no video format, and no
-// player reads it.
+// failure by their result; the writer never ends the run itself. A part
+// plays from its first frame to the last one written whatever ends the run:
+// its headers are kept up to date with every frame and sound written, so a
+// process killed (SIGKILL, the out-of-memory killer) leaves parts that play
+// every frame written whole. An ending the run sees (a fatal error, an exit,
+// the fatal layer's exit hooks) finishes the part being written, with its
+// index, and lets the lock go. A part that holds no frame is not kept: it
+// has no video format, and no player reads it.
 #pragma once
 
 #include <sys/types.h>
@@ -44,7 +48,10 @@ public:
     // uncompressed, -1 means "let the user choose", which is answered with
     // uncompressed without asking since that is the one codec we write.
     // Other codecs fail. `quality` is kept for the codec. Another recording
-    // of the name in its folder, live in any process, fails it. Parts of an
+    // of the name in its folder, live in any process, fails it, and so does
+    // anything but a regular file under the lock file's name; on a file
+    // system that cannot lock, it records without the lock and says so on
+    // the console. Parts of an
     // earlier recording under the names this one writes ("name.01.avi", ...)
     // are first moved, all of them, into a new folder beside them named for
     // when they were last written ("name 2024-05-01 12-30-05"), and a console
@@ -52,9 +59,10 @@ public:
     bool open(const char* name, float fps, int codec, int quality);
     // Why the last open failed: another recording of the name is being
     // written in its folder ("another recording of name is being written in
-    // /the/folder"), or its part could not be created or an earlier
-    // recording moved aside (the file's name and the system's reason); ""
-    // for other failures.
+    // /the/folder"), something other than a regular file has the lock file's
+    // name ("folder/.name.avi.lock: is a FIFO, not a regular file"), or its
+    // part could not be created or an earlier recording moved aside (the
+    // file's name and the system's reason); "" for other failures.
     const std::string& open_error() const;
     // Why the recording failed, the first failure since open: a frame or
     // sound write, or a part that could not be finished with every frame

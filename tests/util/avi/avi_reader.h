@@ -100,9 +100,17 @@ struct IndexEntry {
     uint32_t flags, offset, size;
 };
 
+// How a file came to its end: finished by its writer (one RIFF chunk that
+// is the whole file, the index last), or cut off while it was written (the
+// process killed): then the RIFF chunk ends where its headers say, with or
+// without the index, and the bytes after it (a chunk cut off half-way) are
+// no part of it.
+enum class Ending { Finished, CutOff };
+
 // One AVI file, checked for the layout our writer produces.
 struct AviFile {
     std::vector<uint8_t> bytes;
+    size_t tail = 0;  // bytes after the RIFF chunk of a file cut off
     Chunk riff;
     std::vector<uint8_t> avih;
     std::vector<Stream> streams;
@@ -121,10 +129,17 @@ struct AviFile {
     }
 };
 
-inline AviFile read_avi(const std::string& path) {
+inline AviFile read_avi(const std::string& path, Ending ending = Ending::Finished) {
     AviFile f;
     f.bytes = read_file(path);
-    std::vector<Chunk> top = parse_chunks(f.bytes, 0, f.bytes.size());
+    size_t riff_end = f.bytes.size();
+    if (ending == Ending::CutOff) {
+        if (f.bytes.size() < 8) throw std::runtime_error(path + " holds no RIFF header");
+        riff_end = 8 + static_cast<size_t>(u32_at(f.bytes, 4));
+        if (riff_end > f.bytes.size()) throw std::runtime_error(path + ": its RIFF size runs past its end");
+        f.tail = f.bytes.size() - riff_end;
+    }
+    std::vector<Chunk> top = parse_chunks(f.bytes, 0, riff_end);
     if (top.size() != 1 || top[0].id != "RIFF" || top[0].list_type != "AVI ")
         throw std::runtime_error(path + " is not one RIFF 'AVI ' chunk");
     f.riff = std::move(top[0]);
@@ -143,6 +158,7 @@ inline AviFile read_avi(const std::string& path) {
         f.streams.push_back(std::move(s));
     }
     f.movi = &f.riff.child("movi");
+    if (ending == Ending::CutOff && f.riff.count("idx1") == 0) return f;
     const std::vector<uint8_t>& idx1 = f.riff.child("idx1").data;
     for (size_t at = 0; at + 16 <= idx1.size(); at += 16)
         f.index.push_back({fourcc_at(idx1, at), u32_at(idx1, at + 4), u32_at(idx1, at + 8),
@@ -158,5 +174,20 @@ inline std::string run(const std::string& command) {
 }
 
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The video frames ffprobe reads from the file, decoding each one
+// (-count_frames); -1 when it fails or has anything to say besides the count
+// (a damaged chunk, a file it cannot read).
+inline int ffprobe_frames(const std::string& path) {
+    const test_support::CommandResult result = test_support::run_command(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+        "-of default=noprint_wrappers=1:nokey=1 " + quoted(path) + " 2>&1",
+        120);
+    const std::string& out = result.output;
+    if (result.status != 0 || out.empty() || out.find_first_not_of("0123456789\n") != std::string::npos ||
+        out.find('\n') != out.size() - 1)
+        return -1;
+    return std::stoi(out);
+}
 
 }  // namespace avi_test

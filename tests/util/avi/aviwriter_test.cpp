@@ -1,12 +1,15 @@
 #include "util/avi/aviwriter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/file_lock.h"
 #include "support/test_support.h"
 #include "util/avi/avi_reader.h"
 
@@ -68,10 +72,11 @@ struct Recording {
     int samples_per_frame;  // 0: no sound
     std::vector<Bytes> frames;
     std::vector<Bytes> sounds;
+    int first_number = 0;  // of its first frame: recordings numbered apart write frames of their own
 
     void record(AVIWriter& writer, int frame_count) {
         for (int i = 0; i < frame_count; ++i) {
-            const int n = static_cast<int>(frames.size());
+            const int n = first_number + static_cast<int>(frames.size());
             frames.push_back(make_frame(w, h, n));
             ASSERT_TRUE(writer.write_video_frame(frames.back().data())) << "frame " << n;
             if (samples_per_frame) {
@@ -931,7 +936,9 @@ TEST(AviWriter, AnEarlierTakeGoesPastWhateverHasItsFolderName) {
 // recorded, 3 when it was refused.
 void record_another(const std::string& name, const std::string& said) {
     AVIWriter another;
-    Recording r{8, 2, {}, 0, {}, {}};
+    // Frames unlike the first writer's: had it recorded, the first's parts
+    // would show it.
+    Recording r{8, 2, {}, 0, {}, {}, 1000};
     const bool opened = another.open(name.c_str(), 30.0f, -1, 100);
     std::ofstream(said) << another.open_error();
     if (opened) {
@@ -999,6 +1006,275 @@ TEST(AviWriter, AFileOfTheUsersUnderTheLocksNameStays) {
     r.record(writer, 1);
     writer.close();
     EXPECT_EQ(test_support::read_file(dir.file(".show.avi.lock")), "mine");
+}
+
+// --- parts cut off while they are written ----------------------------------------------
+
+Bytes read_bytes(const std::string& path) {
+    const std::string text = test_support::read_file(path);
+    return Bytes(text.begin(), text.end());
+}
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Checks a part cut off while it was written: one RIFF chunk whose headers
+// count exactly the frames and sounds it holds whole, `frames` and `sounds`
+// from the recording's frame `first` on, and which ffprobe and ffmpeg read
+// whole, every frame of it.
+void expect_cut_part_plays(const std::string& path, const Recording& r, size_t first, size_t frames,
+                           size_t sounds) {
+    SCOPED_TRACE(path);
+    avi_test::AviFile f;
+    try {
+        f = read_avi(path, avi_test::Ending::CutOff);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        return;
+    }
+    const std::vector<Bytes> kept_frames(r.frames.begin() + first, r.frames.begin() + first + frames);
+    const std::vector<Bytes> kept_sounds(r.sounds.begin() + first, r.sounds.begin() + first + sounds);
+    EXPECT_EQ(f.chunks("00db"), kept_frames);
+    EXPECT_EQ(f.chunks("01wb"), kept_sounds);
+    EXPECT_EQ(f.total_frames(), frames);
+    if (frames == 0) return;
+    // The sound stream comes with the first sound of the first part, and
+    // with the first frame of a later one.
+    ASSERT_EQ(f.streams.size(), sounds || (first > 0 && r.samples_per_frame) ? 2u : 1u);
+    EXPECT_EQ(f.streams[0].length(), frames);
+    EXPECT_EQ(f.streams[0].frame_rect(), (std::vector<uint32_t>{0, 0, static_cast<uint32_t>(r.w),
+                                                                static_cast<uint32_t>(r.h)}));
+    if (f.streams.size() > 1) {
+        EXPECT_EQ(f.streams[1].length(), sounds * r.samples_per_frame);
+    }
+    EXPECT_EQ(avi_test::ffprobe_frames(path), static_cast<int>(frames));
+    Recording as_read = r;
+    if (f.streams.size() == 1) as_read.samples_per_frame = 0;
+    expect_ffmpeg_reads(path, as_read, kept_frames, joined(kept_sounds));
+}
+
+// A part plays whatever ends its writing: its headers are written as it
+// starts and brought up to date with every frame and sound, so the file as
+// it is at any moment of the recording (as a killed process or a power cut
+// leaves it) plays every frame written whole before that moment; a chunk
+// cut off half-way lies past its RIFF size. (The headers used to be written
+// only by close: the first 4096 bytes stayed zeros until then, and no
+// player opened the file.)
+TEST(AviWriter, APartCutOffAnywherePlaysEveryFrameWrittenWholeBeforeTheCut) {
+    test_support::TempDir dir, cuts;
+    Recording r{64, 36, pcm16(44100, 2), 1470, {}, {}};
+    const size_t frame = 64 * 3 * 36, sound = 1470 * 4;
+    AVIWriter writer;
+    start(writer, dir.file("cut.avi"), r);
+    writer.set_split_limit(3 * (frame + sound) - 1);  // three frames a part
+    // The part being written as it is after each frame's chunk, and after
+    // its sound's.
+    const Bytes started = read_bytes(dir.file("cut.01.avi"));
+    std::vector<Bytes> after_frame, after_sound;
+    for (int n = 0; n < 5; ++n) {
+        r.frames.push_back(make_frame(r.w, r.h, n));
+        ASSERT_TRUE(writer.write_video_frame(r.frames.back().data()));
+        after_frame.push_back(read_bytes(writer.current_file()));
+        r.sounds.push_back(make_sound(r.samples_per_frame, r.format.block_align, n));
+        ASSERT_TRUE(writer.write_audio(r.sounds.back().data(), r.samples_per_frame));
+        after_sound.push_back(read_bytes(writer.current_file()));
+    }
+    ASSERT_EQ(writer.current_file(), dir.file("cut.02.avi"));
+    ASSERT_TRUE(writer.close());
+    const Bytes closed = read_bytes(dir.file("cut.02.avi"));
+
+    // The file cut `into` bytes into the chunk that follows what `before`
+    // holds, `after` holding that chunk: the headers are those of `before`,
+    // as they were while the chunk was being written.
+    auto cut_into_next_chunk = [](const Bytes& before, const Bytes& after, size_t into) {
+        Bytes cut(after.begin(), after.begin() + before.size() + into);
+        std::copy(before.begin(), before.begin() + 4096, cut.begin());
+        return cut;
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+        size_t first, frames, sounds;  // what the part plays: frames from the recording's `first`
+    } cuts_at[] = {
+        {"as the first part starts", started, 0, 0, 0},
+        {"after the first frame, before its sound", after_frame[0], 0, 1, 0},
+        {"after the first frame's sound", after_sound[0], 0, 1, 1},
+        {"inside the third frame's chunk header", cut_into_next_chunk(after_sound[1], after_frame[2], 4), 0, 2, 2},
+        {"half-way through the third frame", cut_into_next_chunk(after_sound[1], after_frame[2], 8 + frame / 2), 0,
+         2, 2},
+        {"half-way through the third frame's sound",
+         cut_into_next_chunk(after_frame[2], after_sound[2], 8 + sound / 2), 0, 3, 2},
+        {"in the second part, after its first frame's sound", after_sound[3], 3, 1, 1},
+        {"as the second part is closed: its index written, its headers not yet",
+         cut_into_next_chunk(after_sound[4], closed, closed.size() - after_sound[4].size()), 3, 2, 2},
+    };
+    for (const auto& cut : cuts_at) {
+        SCOPED_TRACE(cut.what);
+        const std::string path = cuts.file("cut.avi");
+        write_bytes(path, cut.bytes);
+        expect_cut_part_plays(path, r, cut.first, cut.frames, cut.sounds);
+    }
+}
+
+// A recording whose process is killed (SIGKILL, the out-of-memory killer)
+// in the middle of it leaves parts that play: those it finished at a split
+// whole, the one it was writing with every frame written whole before the
+// kill, at least every frame the recording had reported written.
+TEST(AviWriter, PartsLeftByAKilledRecordingPlayEveryFrameWrittenWhole) {
+    test_support::TempDir dir;
+    Recording r{320, 180, pcm16(44100, 2), 1470, {}, {}};
+    const size_t frame = 320 * 3 * 180, sound = 1470 * 4;
+    constexpr int kReported = 12, kMost = 200;  // frames before the kill; the child's last
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    test_support::ForkedChild recording([&] {
+        ::close(report[0]);
+        AVIWriter writer;
+        if (!writer.open(dir.file("killed.avi").c_str(), 30.0f, -1, 100)) return 2;
+        writer.set_size(r.w, r.h);
+        writer.set_audio_format(r.format);
+        writer.set_split_limit(5 * (frame + sound) - 1);  // five frames a part
+        // Frames go on being written after the report that the test waits
+        // for, so the kill falls anywhere in a frame's writing.
+        for (int n = 0; n < kMost; ++n) {
+            const Bytes f = make_frame(r.w, r.h, n), s = make_sound(r.samples_per_frame, r.format.block_align, n);
+            if (!writer.write_video_frame(f.data()) || !writer.write_audio(s.data(), r.samples_per_frame)) return 3;
+            if (::write(report[1], &n, sizeof n) != sizeof n) return 4;
+        }
+        ::pause();  // until killed
+        return 5;
+    });
+    ::close(report[1]);
+    int reported = -1;
+    pollfd waiting{report[0], POLLIN, 0};
+    while (reported + 1 < kReported && ::poll(&waiting, 1, 60000) == 1) {
+        int n;
+        if (::read(report[0], &n, sizeof n) != sizeof n) break;
+        reported = n;
+    }
+    ASSERT_GT(::kill(recording.pid(), SIGKILL), -1);
+    EXPECT_EQ(recording.wait(60), 128 + SIGKILL);
+    ::close(report[0]);
+    ASSERT_EQ(reported + 1, kReported) << "the recording stopped reporting frames";
+
+    for (int n = 0; n < kMost; ++n) {
+        r.frames.push_back(make_frame(r.w, r.h, n));
+        r.sounds.push_back(make_sound(r.samples_per_frame, r.format.block_align, n));
+    }
+    size_t played = 0;
+    for (int part = 1; std::filesystem::exists(dir.file(AVIWriter::part_name("killed", part))); ++part) {
+        const std::string path = dir.file(AVIWriter::part_name("killed", part));
+        const avi_test::AviFile f = read_avi(path, avi_test::Ending::CutOff);
+        const size_t frames = f.chunks("00db").size(), sounds = f.chunks("01wb").size();
+        if (frames == 0) {  // killed as it started: it has its headers, and nothing to play
+            EXPECT_EQ(sounds, 0u) << path;
+            EXPECT_FALSE(std::filesystem::exists(dir.file(AVIWriter::part_name("killed", part + 1))));
+            continue;
+        }
+        expect_cut_part_plays(path, r, played, frames, sounds);
+        played += frames;
+    }
+    EXPECT_GE(played, static_cast<size_t>(kReported));
+}
+
+// --- what may sit under the lock file's name -------------------------------------------
+
+// Anything but a regular file under the lock file's name refuses the
+// recording at once, names the lock file and stays as it is; no part is
+// made, and nothing where a link leads. (A FIFO used to hang the run in the
+// lock file's open, a dangling link made its target in another folder, and
+// a directory was reported as the first part.) Each row records in a child
+// with a deadline: a hang fails its row instead of holding the test.
+TEST(AviWriter, ARecordingIsRefusedAtOnceWhenItsLockFilesNameIsNotARegularFile) {
+    const struct {
+        const char* what;
+        void (*make)(const std::string& lock, const std::string& elsewhere);
+        const char* said;  // after the lock file's name
+    } names[] = {
+        {"a FIFO", [](const std::string& lock, const std::string&) { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); },
+         ": is a FIFO, not a regular file"},
+        {"a directory",
+         [](const std::string& lock, const std::string&) { std::filesystem::create_directory(lock); },
+         ": is a directory, not a regular file"},
+        {"a dangling symbolic link",
+         [](const std::string& lock, const std::string& elsewhere) {
+             std::filesystem::create_symlink(elsewhere + "/made", lock);
+         },
+         ": is a symbolic link, not a regular file"},
+        {"a symbolic link to a file",
+         [](const std::string& lock, const std::string& elsewhere) {
+             std::ofstream(elsewhere + "/mine") << "mine";
+             std::filesystem::create_symlink(elsewhere + "/mine", lock);
+         },
+         ": is a symbolic link, not a regular file"},
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.what);
+        test_support::TempDir dir, elsewhere;
+        const std::string lock = dir.file(".show.avi.lock");
+        name.make(lock, elsewhere.path());
+        const auto kind = std::filesystem::symlink_status(lock).type();
+        test_support::ForkedChild recording([&] {
+            AVIWriter writer;
+            const bool opened = writer.open(dir.file("show.avi").c_str(), 30.0f, -1, 100);
+            std::ofstream(dir.file("said.txt")) << writer.open_error();
+            return opened ? 2 : 0;
+        });
+        EXPECT_EQ(recording.wait(30), 0) << "-1: it hangs; 2: it recorded";
+        EXPECT_EQ(test_support::read_file(dir.file("said.txt")), lock + name.said);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("show.01.avi")));
+        EXPECT_EQ(std::filesystem::symlink_status(lock).type(), kind) << "it stays as it was";
+        EXPECT_FALSE(std::filesystem::exists(elsewhere.file("made")));
+        if (std::filesystem::exists(elsewhere.file("mine"))) {
+            EXPECT_EQ(test_support::read_file(elsewhere.file("mine")), "mine");
+        }
+    }
+}
+
+int failing_lock_errno = 0;
+int failing_lock(int, int) {
+    errno = failing_lock_errno;
+    return -1;
+}
+
+// Where the file system cannot lock (flock fails with ENOLCK or EOPNOTSUPP
+// on some network and FUSE mounts), the recording goes on without the lock,
+// says so once on the console, and leaves no lock file: the one it made is
+// removed at once. (Every such recording used to be refused, its lock file
+// left.)
+TEST(AviWriter, AFileSystemThatCannotLockRecordsWithoutTheLock) {
+    const struct {
+        int error;
+        const char* reason;
+    } failures[] = {{ENOLCK, "No locks available"}, {EOPNOTSUPP, "Operation not supported"}};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.reason);
+        test_support::TempDir dir;
+        failing_lock_errno = failure.error;
+        platform::FileLock::set_lock_call(failing_lock);
+        Recording r{8, 2, {}, 0, {}, {}};
+        AVIWriter writer;
+        testing::internal::CaptureStdout();
+        const bool opened = writer.open(dir.file("show.avi").c_str(), 30.0f, -1, 100);
+        const std::string said = testing::internal::GetCapturedStdout();
+        platform::FileLock::set_lock_call(nullptr);
+        ASSERT_TRUE(opened) << writer.open_error();
+        EXPECT_FALSE(std::filesystem::exists(dir.file(".show.avi.lock")));
+        writer.set_size(r.w, r.h);
+        r.record(writer, 2);
+        EXPECT_TRUE(writer.close());
+        EXPECT_EQ(read_avi(dir.file("show.01.avi")).chunks("00db"), r.frames);
+        const std::string line = "Recording without a lock: the file system cannot lock " +
+                                 dir.file(".show.avi.lock") + " (" + failure.reason +
+                                 "), so a second recording of show in its folder is not refused while this one "
+                                 "runs\n";
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find("Recording without a lock", at + 1), std::string::npos) << "said once: " << said;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(".show.avi.lock")));
+    }
 }
 
 }  // namespace
