@@ -129,16 +129,6 @@ int64_t size_of(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
-// The frames the part's header says it holds, and those ffprobe decodes.
-std::pair<int, int> frames_of(const std::string& part) {
-    CommandResult r = run_command("ffprobe -v error -count_frames -select_streams v:0 "
-                                  "-show_entries stream=nb_frames,nb_read_frames -of csv=p=0 " +
-                                  shell_quoted(part));
-    int stated = -1, read = -1;
-    if (r.status != 0 || std::sscanf(r.output.c_str(), "%d,%d", &stated, &read) != 2) return {-1, -1};
-    return {stated, read};
-}
-
 class StopSignalE2ETest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(display_.ok()) << "Xvfb did not start"; }
@@ -290,11 +280,9 @@ void StopSignalE2ETest::run(const Row& row) {
     left.erase("data.tlx");
     const bool recorded = row.phase == Phase::RecordingShow || row.phase == Phase::RecordingShowConsoleGone;
     if (recorded) {
-        const std::string part = part_of(production, work.path());
-        const std::pair<int, int> frames = frames_of(part);
-        EXPECT_GT(frames.first, 10) << program.output();
-        EXPECT_EQ(frames.second, frames.first) << "frames ffprobe decodes against those the part states";
-        left.erase(fs::path(part).filename().string());
+        // Finished by the run, every frame in it.
+        EXPECT_GT(expect_parts_play_whole(work.path(), production.title, true), 10u) << program.output();
+        left.erase(fs::path(part_of(production, work.path())).filename().string());
     }
     if (row.phase == Phase::Mp3Note) {
         EXPECT_EQ(size_of(work.file(kMp3File)), size_of(binary_path("run/tidewell/data/music/") + kMp3File));

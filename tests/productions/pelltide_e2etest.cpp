@@ -229,6 +229,23 @@ TEST(PelltideE2ETest, ARecordingEndedDuringTheShowLeavesPartsThatPlay) {
     } endings[] = {
         {"SIGKILL (the out-of-memory killer, kill -9)",
          [](ProgramRun& run) { EXPECT_TRUE(run.signal_program(SIGKILL)); }, 128 + SIGKILL, false},
+        // A closed terminal ends the show as Escape does.
+        {"SIGHUP (its terminal closed)", [](ProgramRun& run) { EXPECT_TRUE(run.signal_program(SIGHUP)); }, 0,
+         true},
+        // A console that cannot be written ends nothing: the recording goes
+        // on, until a SIGTERM ends the show as Escape does.
+        {"SIGPIPE (its console gone), then SIGTERM",
+         [](ProgramRun& run) {
+             const std::string before = run.output();
+             int lines = 0;
+             for (size_t at = before.find("Recorded frame "); at != std::string::npos;
+                  at = before.find("Recorded frame ", at + 1))
+                 ++lines;
+             EXPECT_TRUE(run.signal_program(SIGPIPE));
+             EXPECT_TRUE(wait_for_progress(run, lines + 2, 120)) << "the recording did not go on";
+             EXPECT_TRUE(run.signal_program(SIGTERM));
+         },
+         0, true},
     };
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.what);
