@@ -202,7 +202,7 @@ std::string kept_folder_text(const fs::path& folder, const std::vector<SyncTrack
 
     const std::string differing = differing_keys(found, reference);
     return "# The keys that differ from " + reference_is +
-           " (README.md, \"Sync timelines\", says how to take them in):\n" +
+           ",\n# a line each (README.md, \"Sync timelines\", says how to take them in):\n" +
            (differing.empty() ? "# none\n" : differing) +
            "\n# Every track of these files, each with its keys for the whole show:\n" + notes +
            SyncTimeline::format(found);
@@ -325,7 +325,6 @@ struct Held {
 // removed when it holds nothing more, else kept whole in the run directory
 // under a name of its own, with the text of what it holds beside a folder.
 // `what` names it in the messages. 0, or 1 having said why on `err`.
-
 int hold(const fs::path& entry, const std::string& what, const Held& held, const Places& places,
          std::ostream& out, std::ostream& err) {
     const fs::file_type type = type_of(entry);
@@ -363,7 +362,7 @@ int hold(const fs::path& entry, const std::string& what, const Held& held, const
             return 1;
         }
         if (!folder) {
-            std::string kind = type == fs::file_type::regular ? "a file" : "not a folder";
+            std::string kind = type == fs::file_type::regular ? "a file" : "a special file";
             if (type == fs::file_type::symlink)
                 kind = "a link to " + quoted(fs::read_symlink(aside, ec).string());
             out << what << " was " << kind << ", not the track folder the build lays out there; kept as:\n  "
@@ -456,6 +455,7 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     std::string staging;
     if (!platform::create_unique_folder((places.data / kStagingPrefix).string(), &staging)) {
         err << quoted((places.data / kStagingPrefix).string() + "XXXXXX") << ": cannot make the new track folder\n";
+        if (!staging.empty()) fs::remove(staging, ec);
         return 1;
     }
     for (const SyncTrack& track : layout.tracks) {

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "run_dir_layout.h"
 #include "system/productions.h"
+#include "tools/tool_run.h"
 #include "util/data/data.h"
 #include "util/music/sync.h"
 #include "util/music/synctrack.h"
@@ -80,14 +81,7 @@ protected:
     }
 
     // The names of the folders into which layouts moved a track folder.
-    std::vector<std::string> kept() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(run()))
-            if (entry.path().filename().string().rfind("sync_tracker ", 0) == 0 && entry.is_directory())
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> kept() const { return tool_run::kept_in(run()); }
 
     // What a build with the sync-tracker client does when the editor asks it
     // to save, and at shut-down: every track the program opened (each that
@@ -380,12 +374,7 @@ TEST_F(MakeRunDirTest, WhatItPrintsWritesNoFileWhenRunAndAKeptFileOrLinkIsCalled
         ASSERT_EQ(make(&said), 0) << said;
         c.in_place();
         ASSERT_EQ(make(&said), 0) << said;
-        const std::vector<std::string> folders = kept();
-        std::vector<std::string> kept_entries;
-        for (const auto& entry : fs::directory_iterator(run()))
-            if (entry.path().filename().string().rfind("sync_tracker ", 0) == 0)
-                kept_entries.push_back(entry.path().filename().string());
-        std::sort(kept_entries.begin(), kept_entries.end());
+        const std::vector<std::string> kept_entries = tool_run::kept_in(run(), true);
         ASSERT_FALSE(kept_entries.empty()) << said;
         EXPECT_EQ(kept_entries.size(), c.text ? 2u : 1u) << said;
         const std::string aside = run() + "/" + kept_entries[0];

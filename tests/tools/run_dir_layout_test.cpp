@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -16,7 +15,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/e2e_display.h"
 #include "support/test_support.h"
+#include "tools/tool_run.h"
 #include "util/music/sync.h"
 #include "util/music/synctimeline.h"
 
@@ -25,10 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::TempDir;
 
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string read(const fs::path& path) { return test_support::read_file(path.string()); }
 
 void write(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -191,8 +189,8 @@ TEST(RunDirKeptText, ListsTheDifferingKeysFirstThenEveryTrackAndWhatIsNoTrackFil
     const std::string text = run_dir::kept_folder_text(folder, kWritten, "what the last layout wrote");
     const std::string differing = "# track          position  value            interpolation\n"
                                   "  jqbxWidthCount 2b        7                step\n";
-    const std::string expected_start = "# The keys that differ from what the last layout wrote (README.md, \"Sync "
-                                       "timelines\", says how to take them in):\n" +
+    const std::string expected_start = "# The keys that differ from what the last layout wrote,\n# a line each "
+                                       "(README.md, \"Sync timelines\", says how to take them in):\n" +
                                        differing + "\n";
     EXPECT_EQ(text.substr(0, expected_start.size()), expected_start);
     // The whole timeline below, as the dump prints it, after a comment for
@@ -353,15 +351,8 @@ protected:
         return status;
     }
 
-    // The folders of the run directory that layouts kept ("sync_tracker ...").
-    std::vector<std::string> kept() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(run()))
-            if (entry.path().filename().string().rfind("sync_tracker ", 0) == 0 && entry.is_directory())
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    // The folders of the run directory that layouts kept.
+    std::vector<std::string> kept() const { return tool_run::kept_in(run()); }
 
     // What a build with the sync-tracker client does when the editor asks it
     // to save: the track folder made again if it is not there, and every
