@@ -3,12 +3,14 @@
 # compares what they make with the committed files (how: the manifest's
 # header). Says which files differ, and fails then.
 #
-#   tools/check-data-scripts.sh [<script file name> ...]   (all when none)
-#   tools/check-data-scripts.sh --list                     (the script names)
+#   tools/check-data-scripts.sh [<script> ...]   (all when none)
+#   tools/check-data-scripts.sh --list           (the script names)
+#
+# A script is named by its file name (make_tidewell.py) or by a path to it
+# (tools/make_tidewell.py); anything else is an error, and nothing runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 manifest="$root/tools/data-scripts.txt"
-cd "$root"
 
 entries() { grep -v '^\s*#' "$manifest" | grep -v '^\s*$'; }
 # The script a manifest line runs: the first word that starts with tools/.
@@ -18,11 +20,25 @@ script_of() {
     case $word in tools/*) basename "$word"; return ;; esac
   done
 }
+listed=$(entries | while IFS= read -r line; do script_of "${line%%|*}"; done)
 
-if [ "${1:-}" = --list ]; then
-  entries | while IFS= read -r line; do script_of "${line%%|*}"; done
+if [ "$*" = --list ]; then
+  echo "$listed"
   exit 0
 fi
+# Paths are read from the folder the checker was started in.
+wanted=()
+for arg in "$@"; do
+  name=${arg##*/}
+  if [ -n "$name" ] && grep -qxF -- "$name" <<<"$listed" &&
+     { [[ $arg != */* ]] || [ "$(realpath -m -- "$arg")" = "$(realpath -m -- "$root/tools/$name")" ]; }; then
+    wanted+=("$name")
+    continue
+  fi
+  echo "$arg is no script of tools/data-scripts.txt nor a path to one (tools/check-data-scripts.sh --list names them)" >&2
+  exit 2
+done
+cd "$root"
 
 # Decoded, two files of encoded sound are the same sound: the same channels
 # and rate, lengths within 0.1 s, and the difference at least 20 dB below the
@@ -54,7 +70,7 @@ while IFS= read -r line; do
   command=${line%%|*}
   files=${line#*|}
   script=$(script_of "$command")
-  if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qxF "$script"; then continue; fi
+  if [ $# -gt 0 ] && ! printf '%s\n' "${wanted[@]}" | grep -qxF -- "$script"; then continue; fi
 
   out=$(mktemp -d)
   # Expanded in the repository: the committed files of each pattern.

@@ -15,6 +15,14 @@
 //       prints, as a timeline without keys, every track the production of
 //       that name registers: the scene manager's own, then its scenes' (each
 //       scene class's table), in order. The build gives each a track file.
+//   synctimeline layout <source root> <run dir> <production>
+//       lays the production's run directory out (run_dir_layout.h): the
+//       links to the asset folders of <source root>/data/, and a track file
+//       for every track it registers, keyed from
+//       <source root>/data/productions/<production>/timeline.txt where that
+//       has keys. A key for a track the production does not register is an
+//       error: nothing would ever read it. The build runs it
+//       (tools/make_run_dir.sh), then packs the archive.
 //
 // The timeline format (see src/util/music/synctimeline.h):
 //   <track> <position> <value> <interpolation>
@@ -30,6 +38,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "run_dir_layout.h"
 #include "scenes.h"
 #include "scenes/production_scenes.h"
 #include "system/productions.h"
@@ -44,7 +53,8 @@ int usage() {
     std::cerr << "usage: synctimeline compile <timeline.txt> <folder>\n"
                  "       synctimeline dump <folder or .track file>...\n"
                  "       synctimeline frame-tracks\n"
-                 "       synctimeline tracks <production>\n";
+                 "       synctimeline tracks <production>\n"
+                 "       synctimeline layout <source root> <run dir> <production>\n";
     return 2;
 }
 
@@ -80,16 +90,6 @@ int compile(const fs::path& timeline, const fs::path& folder) {
     return 0;
 }
 
-// "_<name>.track" -> name, or "" for other file names.
-std::string track_name(const fs::path& file) {
-    std::string base = file.filename().string();
-    const std::string suffix = ".track";
-    if (base.size() <= suffix.size() + 1 || base[0] != '_' ||
-        base.compare(base.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return "";
-    return base.substr(1, base.size() - suffix.size() - 1);
-}
-
 int dump(const std::vector<fs::path>& args) {
     std::vector<fs::path> files;
     for (const fs::path& arg : args) {
@@ -99,7 +99,7 @@ int dump(const std::vector<fs::path>& args) {
             continue;
         }
         for (const auto& entry : fs::directory_iterator(arg, ec))
-            if (entry.is_regular_file() && !track_name(entry.path()).empty()) files.push_back(entry.path());
+            if (entry.is_regular_file() && !run_dir::track_name(entry.path()).empty()) files.push_back(entry.path());
         if (ec) {
             std::cerr << arg.string() << ": cannot list\n";
             return 1;
@@ -108,22 +108,9 @@ int dump(const std::vector<fs::path>& args) {
     std::vector<SyncTrack> tracks;
     for (const fs::path& file : files) {
         SyncTrack track;
-        track.name = track_name(file);
-        std::string bytes, error;
-        if (track.name.empty()) {
-            std::cerr << file.string() << ": not named _<track>.track\n";
-            return 1;
-        }
-        if (!(error = SyncTimeline::check_name(track.name)).empty()) {
+        std::string error;
+        if (!run_dir::read_track_file(file, &track, &error)) {
             std::cerr << file.string() << ": " << error << "\n";
-            return 1;
-        }
-        if (!read_file(file, &bytes)) {
-            std::cerr << file.string() << ": cannot read\n";
-            return 1;
-        }
-        if (!SyncTrackFile::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &track, &error)) {
-            std::cerr << file.string() << ": corrupt track file: " << error << "\n";
             return 1;
         }
         tracks.push_back(std::move(track));
@@ -134,12 +121,15 @@ int dump(const std::vector<fs::path>& args) {
     return std::cout.flush() ? 0 : 1;
 }
 
-int production_tracks(const std::string& name) {
+const ProductionRow* production_named(const std::string& name) {
     const ProductionRow* row = find_production(name);
-    if (!row) {
-        std::cerr << "synctimeline: no production named " << name << "\n";
-        return 1;
-    }
+    if (!row) std::cerr << "synctimeline: no production named " << name << "\n";
+    return row;
+}
+
+int production_tracks(const std::string& name) {
+    const ProductionRow* row = production_named(name);
+    if (!row) return 1;
     const SceneList& scenes = *production_scene_list(row->id);
     std::string classes;
     for (const SceneEntry& scene : scenes) classes += (classes.empty() ? "" : ", ") + std::string(scene.class_name);
@@ -153,6 +143,43 @@ int production_tracks(const std::string& name) {
     return std::cout.flush() ? 0 : 1;
 }
 
+// The registered tracks, in order, each with the timeline's keys; the
+// timeline read as `compile` reads it.
+int layout(const std::string& source, const std::string& run, const std::string& name) {
+    const ProductionRow* row = production_named(name);
+    if (!row) return 1;
+    run_dir::Layout plan{source, run, {}};
+    for (const std::string& track : production_track_names(*production_scene_list(row->id)))
+        plan.tracks.push_back(SyncTrack{track, {}});
+
+    const fs::path timeline = fs::path(source) / "data" / "productions" / name / "timeline.txt";
+    std::error_code ec;
+    if (fs::exists(timeline, ec)) {
+        std::string text, error;
+        std::vector<SyncTrack> keyed;
+        if (!read_file(timeline, &text)) {
+            std::cerr << timeline.string() << ": cannot read\n";
+            return 1;
+        }
+        if (!SyncTimeline::parse(text, &keyed, &error)) {
+            std::cerr << timeline.string() << ": " << error << "\n";
+            return 1;
+        }
+        for (SyncTrack& track : keyed) {
+            auto registered = std::find_if(plan.tracks.begin(), plan.tracks.end(),
+                                           [&](const SyncTrack& t) { return t.name == track.name; });
+            if (registered == plan.tracks.end()) {
+                std::cerr << timeline.string() << ": track " << track.name
+                          << " is registered neither by the scenes of " << name
+                          << " nor by the scene manager (`synctimeline tracks " << name << "` lists those that are)\n";
+                return 1;
+            }
+            registered->keys = std::move(track.keys);
+        }
+    }
+    return run_dir::lay_out(plan, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,5 +191,6 @@ int main(int argc, char** argv) {
         return std::cout.flush() ? 0 : 1;
     }
     if (args.size() == 2 && args[0] == "tracks") return production_tracks(args[1]);
+    if (args.size() == 4 && args[0] == "layout") return layout(args[1], args[2], args[3]);
     return usage();
 }

@@ -1,11 +1,13 @@
 // The few file services beyond the C library that the data layer and the
 // recorder need: whether a path is an ordinary file, when a file was
-// written, unique new files, and replacing a file in one step.
+// written, unique new files and folders, and renaming or swapping entries in
+// one step.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "platform/log.h"
 
@@ -24,6 +26,12 @@ std::string temp_folder();
 // (empty when nothing was created).
 FILE* create_unique_file(const std::string& prefix, std::string* name);
 
+// Creates a new folder named `prefix` followed by six unique characters,
+// atomically, with the permissions a new folder gets from mkdir (0777 less
+// the process's umask). False when that fails; the name goes to *name either
+// way (empty when nothing was created).
+bool create_unique_folder(const std::string& prefix, std::string* name);
+
 // Gives a file the permissions a new file gets from fopen (0666 less the
 // process's umask).
 bool give_ordinary_permissions(FILE* file);
@@ -38,6 +46,17 @@ bool modification_time(const std::string& path, LocalTime* time);
 
 // Renames `from` to `to`, replacing `to` in one step (both in one folder).
 bool replace_file(const std::string& from, const std::string& to);
+
+// Renames the file, folder or link `from` to `to` in one step unless `to`
+// names something already (a link too, even one whose target is gone):
+// Taken then, and nothing changed.
+enum class RenameResult { Done, Taken, Failed };
+RenameResult rename_unless_taken(const std::string& from, const std::string& to, std::error_code* error);
+
+// Swaps the entries `a` and `b` of one file system in one step: at no moment
+// is either name missing. std::errc::not_supported where the file system
+// cannot (the caller then renames in steps).
+std::error_code exchange_entries(const std::string& a, const std::string& b);
 
 // A write past the process's file-size limit (ulimit -f) then fails with
 // EFBIG as on a full disk, instead of the signal SIGXFSZ ending the process

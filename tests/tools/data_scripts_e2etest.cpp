@@ -77,10 +77,13 @@ protected:
 
     void write(const std::string& file, const std::string& text) { std::ofstream(repo.file(file)) << text; }
 
-    // Runs the checker over a manifest of these lines.
-    CommandResult check(const std::string& lines) {
+    // Runs the checker over a manifest of these lines, from `folder` with
+    // `args`.
+    CommandResult check(const std::string& lines, const std::string& args = "", const std::string& folder = ".") {
         write("tools/data-scripts.txt", "# the scripts\n\n" + lines);
-        return run_command(repo.file("tools/check-data-scripts.sh") + " 2>&1", 60);
+        return run_command("cd '" + folder + "' && '" + repo.file("tools/check-data-scripts.sh") + "' " + args +
+                               " 2>&1",
+                           60);
     }
 
     TempDir repo;
@@ -119,6 +122,48 @@ TEST_F(DataScriptCheckE2ETest, PassesOnlyWhenEveryFileIsMadeAgainAsCommitted) {
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
     }
+}
+
+TEST_F(DataScriptCheckE2ETest, ChecksAScriptNamedByItsFileNameOrAPathToItAndRefusesAnythingElse) {
+    const std::string line = "tools/say.sh \"$OUT/data/pictures/a.txt\" alpha | data/pictures/a.txt\n";
+    // A script of the same name elsewhere, which the checker would not run.
+    fs::create_directories(repo.file("elsewhere/tools"));
+    fs::copy_file(repo.file("tools/say.sh"), repo.file("elsewhere/tools/say.sh"));
+    const struct {
+        std::string args;
+        const char* folder;  // where it is started, in the repository
+        bool checked;
+    } cases[] = {
+        {"say.sh", "", true},
+        {"'" + repo.file("tools/say.sh") + "'", "elsewhere", true},
+        {"tools/say.sh", "", true},
+        {"./tools/say.sh", "", true},
+        {"../tools/say.sh", "data", true},
+        {"say.sh say.sh", "data", true},
+        {"nonesuch.sh", "", false},
+        {"tools/nonesuch.sh", "", false},
+        {"tools/say.sh", "elsewhere", false},
+        {"data/pictures/a.txt", "", false},
+        {"say.sh nonesuch.sh", "", false},
+        {"--bogus", "", false},
+        {"--list say.sh", "", false},
+        {"''", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args + " from the folder \"" + c.folder + "\"");
+        const CommandResult r = check(line, c.args, repo.file(c.folder));
+        EXPECT_EQ(r.status, c.checked ? 0 : 2) << r.output;
+        EXPECT_EQ(r.output.find("say.sh: 1 file(s) checked") != std::string::npos, c.checked) << r.output;
+        if (!c.checked) {
+            EXPECT_NE(r.output.find(" is no script of tools/data-scripts.txt nor a path to one "
+                                    "(tools/check-data-scripts.sh --list names them)"),
+                      std::string::npos)
+                << r.output;
+        }
+    }
+    const CommandResult listed = check(line, "--list");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.output, "say.sh\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "support/e2e_display.h"
 #include "support/test_support.h"
 #include "platform/files.h"
+#include "run_dir_layout.h"
 #include "system/productions.h"
+#include "tools/tool_run.h"
 #include "util/data/data.h"
 #include "util/music/sync.h"
 #include "util/music/synctrack.h"
@@ -49,15 +52,15 @@ protected:
     // Runs the script (with `packer` when given); its status, with its
     // messages in `said`.
     int make(std::string* said = nullptr, const std::string& packer = "", const std::string& name = kProduction) {
-        CommandResult r = run_command(source_path("tools/make_run_dir.sh") + " '" + source.path() + "' '" + run() +
-                                          "' " + name + " '" + binary_path("tools/synctimeline") + "' " +
-                                          (packer.empty() ? "" : "'" + packer + "' ") + "2>&1",
+        CommandResult r = run_command(source_path("tools/make_run_dir.sh") + " '" + source.path() + "' " +
+                                          run_dir::quoted(run()) + " " + name + " '" + binary_path("tools/synctimeline") +
+                                          "' " + (packer.empty() ? "" : "'" + packer + "' ") + "2>&1",
                                       60);
         if (said) *said = r.output;
         return r.status;
     }
 
-    std::string run() const { return work.file("run/tidewell"); }
+    std::string run() const { return work.file(run_name); }
 
     SyncTrack track(const std::string& name) const {
         SyncTrack t;
@@ -78,14 +81,7 @@ protected:
     }
 
     // The names of the folders into which layouts moved a track folder.
-    std::vector<std::string> kept() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(run()))
-            if (entry.path().filename().string().rfind("sync_tracker ", 0) == 0)
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> kept() const { return tool_run::kept_in(run()); }
 
     // What a build with the sync-tracker client does when the editor asks it
     // to save, and at shut-down: every track the program opened (each that
@@ -110,6 +106,7 @@ protected:
     }
 
     TempDir source, work;
+    std::string run_name = "run/tidewell";
 };
 
 TEST_F(MakeRunDirTest, LinksTheAssetsAndGivesEveryRegisteredTrackItsFile) {
@@ -233,7 +230,7 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
     write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 6 step\n");
     packing("third");
     EXPECT_NE(make(&said, packer), 0);
-    EXPECT_NE(said.find(run() + "/data/music is in the way of the link"), std::string::npos) << said;
+    EXPECT_NE(said.find("'" + run() + "/data/music' is in the way of the link"), std::string::npos) << said;
     EXPECT_EQ(read_file(run() + "/data/music/mine.ogg"), "mine");
     EXPECT_TRUE(fs::is_symlink(run() + "/data/common"));
     EXPECT_EQ(read_file(run() + "/data/common/fonts/face.ttf"), "font");
@@ -333,12 +330,120 @@ TEST_F(MakeRunDirTest, KeptTracksGoWholeIntoAFolderNamedForWhenTheyWereSaved) {
     EXPECT_EQ(files_in(aside), saved);
     EXPECT_EQ(read_file(name), "a file of the user's");
     EXPECT_EQ(files_in(name + " (2)"), (std::map<std::string, std::string>{{"notes.txt", "a folder of the user's"}}));
-    // The build's output says where they went and how to read them.
-    EXPECT_NE(said.find(tracks()), std::string::npos) << said;
-    EXPECT_NE(said.find("\"" + binary_path("tools/synctimeline") + "\" dump \"" + aside + "\""), std::string::npos)
-        << said;
+    // The build's output says where they went, and where the text of what
+    // they hold is, beside them.
+    EXPECT_NE(said.find("'" + tracks() + "' held track files"), std::string::npos) << said;
+    EXPECT_NE(said.find("\n  '" + aside + "'\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("\n  '" + aside + ".txt'\n"), std::string::npos) << said;
+    EXPECT_NE(read_file(aside + ".txt").find("\n  sessionOnly    0b        2                step\n"), std::string::npos)
+        << read_file(aside + ".txt");
     EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 5.0f);
     EXPECT_FALSE(fs::exists(tracks() + "/_sessionOnly.track"));
+}
+
+TEST_F(MakeRunDirTest, WhatItPrintsWritesNoFileWhenRunAndAKeptFileOrLinkIsCalledWhatItIs) {
+    // A run directory whose path a shell would act on: "$", ">", a quote.
+    run_name = "run $HOME >x 'q'/tidewell";
+    write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 3 step\n");
+    const std::string elsewhere = work.file("tracks elsewhere");
+    struct Case {
+        const char* what;
+        std::function<void()> in_place;  // what is at data/sync_tracker before the second layout
+        const char* said;
+        bool text;                       // the text of what it holds is written beside it
+    } cases[] = {
+        {"a session's saves", [&] { save_session(change_a_key); }, " held track files that the last layout", true},
+        {"a file",
+         [&] {
+             fs::remove_all(tracks());
+             std::ofstream(tracks()) << "a file of the user's";
+         },
+         " was a file, not the track folder the build lays out there; kept as:\n", false},
+        {"a link",
+         [&] {
+             fs::remove_all(tracks());
+             fs::create_directories(elsewhere);
+             fs::create_directory_symlink(elsewhere, tracks());
+         },
+         " was a link to '", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(run());
+        std::string said;
+        ASSERT_EQ(make(&said), 0) << said;
+        c.in_place();
+        ASSERT_EQ(make(&said), 0) << said;
+        const std::vector<std::string> kept_entries = tool_run::kept_in(run(), true);
+        ASSERT_FALSE(kept_entries.empty()) << said;
+        EXPECT_EQ(kept_entries.size(), c.text ? 2u : 1u) << said;
+        const std::string aside = run() + "/" + kept_entries[0];
+        EXPECT_NE(said.find(run_dir::quoted(tracks()) + c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("\n  " + run_dir::quoted(aside) + "\n"), std::string::npos) << said;
+        if (c.text && kept_entries.size() == 2) {
+            EXPECT_EQ(kept_entries[1], kept_entries[0] + ".txt");
+            EXPECT_NE(said.find("\n  " + run_dir::quoted(aside + ".txt") + "\n"), std::string::npos) << said;
+            // Exactly the key the session changed, then the whole timeline.
+            const std::string text = read_file(aside + ".txt");
+            const std::string differing = "# track          position  value            interpolation\n"
+                                          "  jqbxWidthCount 2b        7                step\n"
+                                          "\n# Every track of these files";
+            EXPECT_NE(text.find("):\n" + differing), std::string::npos) << text;
+        }
+        EXPECT_EQ(said.find(" > "), std::string::npos) << said;
+
+        // Each line it printed, and all of them together, run by a shell in
+        // a folder with a timeline.txt: nothing is written there or over
+        // what it kept.
+        TempDir elsewhere_run;
+        std::ofstream(elsewhere_run.file("timeline.txt")) << "the production's timeline";
+        const std::map<std::string, std::string> kept_before = files_in(c.text ? aside : run());
+        std::istringstream lines(said);
+        std::vector<std::string> scripts{said};
+        for (std::string line; std::getline(lines, line);) scripts.push_back(line);
+        for (const std::string& script : scripts) {
+            std::ofstream(work.file("printed.sh")) << script << "\n";
+            run_command("cd '" + elsewhere_run.path() + "' && bash '" + work.file("printed.sh") + "' </dev/null", 30);
+        }
+        EXPECT_EQ(files_in(elsewhere_run.path()),
+                  (std::map<std::string, std::string>{{"timeline.txt", "the production's timeline"}}));
+        EXPECT_EQ(files_in(c.text ? aside : run()), kept_before);
+    }
+}
+
+TEST_F(MakeRunDirTest, AnAssetLinkIsReplacedOnlyWhenItIsAnEarlierBuilds) {
+    // What is at data/music before the layout: a link of an earlier build's
+    // points into this source tree's data/, or to a target that is gone (a
+    // checkout that moved); any other stops the layout, and stays.
+    const std::string other = work.file("other checkout/data/music");
+    fs::create_directories(other);
+    const struct {
+        const char* what;
+        std::string target;
+        bool replaced;
+    } cases[] = {
+        {"into this tree's data/", source.file("data/common"), true},
+        {"where this tree was before it moved", "/where/the/tree/was/data/music", true},
+        {"to anything else that is gone", "/gone/elsewhere", true},
+        {"to another checkout's data/music, which is there", other, false},
+        {"to a folder of the user's", work.file("other checkout"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string said;
+        fs::remove_all(run());
+        ASSERT_EQ(make(&said), 0) << said;
+        fs::remove(run() + "/data/music");
+        fs::create_directory_symlink(c.target, run() + "/data/music");
+        EXPECT_EQ(make(&said), c.replaced ? 0 : 1) << said;
+        EXPECT_EQ(fs::read_symlink(run() + "/data/music"), c.replaced ? source.file("data/music") : c.target);
+        if (!c.replaced) {
+            EXPECT_NE(said.find("'" + run() + "/data/music' is in the way of the link to '" +
+                                source.file("data/music") + "' the build makes there"),
+                      std::string::npos)
+                << said;
+        }
+    }
 }
 
 TEST_F(MakeRunDirTest, PacksOnlyAPlayableProduction) {

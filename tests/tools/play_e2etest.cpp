@@ -6,6 +6,7 @@
 // production does again, with an installer and a cmake that only note what
 // they were asked.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/e2e_display.h"
@@ -66,19 +67,22 @@ TEST_F(PlayCommandTest, ARightNameGoesOnToInstallAndBuild) {
 }
 
 // An installer and a cmake that write each call into calls.txt: a configure
-// makes the cache and the default production's name, a build of the program
-// or of the run directory makes a program that says it was played, or the
-// archive. With FAIL_BATCHES set, building the program in batches fails.
+// makes the cache (naming the generator asked for) and the default
+// production's name, a build of the program or of the run directory makes a
+// program that says it was played, or the archive. With FAIL_BATCHES set,
+// building the program in batches fails.
 class PlayLaterRunTest : public PlayCommandTest {
 protected:
     void SetUp() override {
         PlayCommandTest::SetUp();
         fs::create_directories(tree.file("bin"));
         tool_run::write_script(tree.file("tools/install-deps.sh"), "echo \"install-deps $*\" >>\"$CALLS\"\n");
+        std::ofstream(tree.file("tools/debian-packages.txt")) << "cmake\n";
         tool_run::write_script(tree.file("bin/cmake"), R"(echo "cmake $*" >>"$CALLS"
 if [ "$1" = -S ]; then
   mkdir -p "$4"
   printf '%s\n' "$@" | grep -- -DCMAKE_UNITY_BUILD= >"$4/CMakeCache.txt"
+  if printf '%s\n' "$@" | grep -qx Ninja; then echo CMAKE_GENERATOR:INTERNAL=Ninja >>"$4/CMakeCache.txt"; fi
   echo )" + name + R"( >"$4/default_production"
   exit 0
 fi
@@ -104,7 +108,7 @@ esac
     const std::string name = production_table().back().name;
 };
 
-TEST_F(PlayLaterRunTest, ConfiguresOnlyWhenItsSettingsChanged) {
+TEST_F(PlayLaterRunTest, ConfiguresAndChecksThePackagesOnlyWhenTheirInputsChanged) {
     const std::string configure_on = "cmake -S . -B build-play -DCMAKE_BUILD_TYPE=Release";
     const std::string build = "cmake --build build-play -j ";
     const struct {
@@ -112,12 +116,26 @@ TEST_F(PlayLaterRunTest, ConfiguresOnlyWhenItsSettingsChanged) {
         const char* before;  // a command run in the tree first
         const char* env;
         bool configures;
+        bool installs;
     } cases[] = {
-        {"the first run", "", "", true},
-        {"a later run", "", "", false},
-        {"after the cache went", "rm build-play/CMakeCache.txt", "", true},
-        {"after a configure of other settings", "echo other >build-play/play-configure.txt", "", true},
-        {"a later run again", "", "", false},
+        {"the first run", "", "", true, true},
+        {"a later run", "", "", false, false},
+        {"after the cache went", "rm build-play/CMakeCache.txt", "", true, false},
+        {"after a configure of other settings", "echo other >build-play/play-configure.txt", "", true, false},
+        {"a later run again", "", "", false, false},
+        // (the last check dated back, so that the change is newer)
+        {"after the list of packages changed",
+         "touch -d '1 minute ago' build-play/play-packages-checked && echo ninja-build >>tools/debian-packages.txt",
+         "", false, true},
+        {"after the installer changed",
+         "touch -d '1 minute ago' build-play/play-packages-checked && touch tools/install-deps.sh", "", false, true},
+        {"a later run once more", "", "", false, false},
+        // A tree that an earlier play command configured for make: its cache
+        // goes, the run directories stay.
+        {"a tree configured for make",
+         "sed -i /GENERATOR/d build-play/CMakeCache.txt && mkdir -p build-play/CMakeFiles build-play/run/x && "
+         "touch build-play/CMakeFiles/old.o build-play/run/x/take.avi && echo other >build-play/play-configure.txt",
+         "", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,8 +146,11 @@ TEST_F(PlayLaterRunTest, ConfiguresOnlyWhenItsSettingsChanged) {
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("played"), std::string::npos) << r.output;
         const std::string made = calls();
-        EXPECT_EQ(made.find("install-deps --play\n"), 0u) << made;
+        EXPECT_EQ(made.find("install-deps --play\n") == 0, c.installs) << made;
         EXPECT_EQ(made.find(configure_on) != std::string::npos, c.configures) << made;
+        if (c.configures) {
+            EXPECT_NE(made.find(" -G Ninja\n"), std::string::npos) << made;
+        }
         // The program, then the run directory: two walks of the build.
         const size_t program = made.find(build);
         ASSERT_NE(program, std::string::npos) << made;
@@ -138,6 +159,8 @@ TEST_F(PlayLaterRunTest, ConfiguresOnlyWhenItsSettingsChanged) {
         EXPECT_NE(made.find("--target run_dir_" + name + "\n"), std::string::npos) << made;
         EXPECT_EQ(made.find("synctimeline"), std::string::npos) << made;
     }
+    EXPECT_FALSE(fs::exists(tree.file("build-play/CMakeFiles/old.o")));
+    EXPECT_TRUE(fs::exists(tree.file("build-play/run/x/take.avi")));
 }
 
 // Batches that fail to build are built file by file, and a run after that

@@ -1,11 +1,13 @@
 // Runs one of the built data tools with arguments and collects what it
 // printed and its exit status; writes stand-ins for the commands a tool
-// script calls.
+// script calls; lists what a run directory's layouts kept.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/e2e_display.h"
 #include "support/test_support.h"
@@ -30,6 +32,17 @@ inline ToolRun run_tool(const std::string& tool, const std::string& args, const 
 inline void write_script(const std::string& path, const std::string& body) {
     std::ofstream(path) << "#!/bin/bash\n" << body;
     std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+}
+
+// What layouts kept in the run directory `run`: the "sync_tracker <time>"
+// folders, and with `texts` the texts beside them too, by name, sorted.
+inline std::vector<std::string> kept_in(const std::string& run, bool texts = false) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(run))
+        if (entry.path().filename().string().rfind("sync_tracker ", 0) == 0 && (texts || entry.is_directory()))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace tool_run

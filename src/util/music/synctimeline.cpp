@@ -72,6 +72,33 @@ uint32_t bits_of(float value) {
 
 bool is_nan_bits(uint32_t bits) { return (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0; }
 
+// The fewest significant digits that read back as the same float: "0.9" for
+// the 0.9 typed, not its nine digits 0.899999976 (nine always do). Written
+// out in full from 1e-4 up to 1e16, as a person writes a number ("120", not
+// "1.2e+02"), with an exponent beyond ("1e+30", "1e-05").
+std::string shortest_text(float value) {
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buffer[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, static_cast<double>(value));
+        if (bits_of(std::strtof(buffer, nullptr)) == bits_of(value)) break;
+    }
+    // "-d.ddde+XX": the sign, the digits without the point, the exponent.
+    const std::string text = buffer;
+    const size_t e = text.find('e');
+    const std::string sign = text[0] == '-' ? "-" : "";
+    std::string digits;
+    for (size_t i = sign.size(); i < e; ++i)
+        if (text[i] != '.') digits += text[i];
+    const int exponent = std::atoi(text.c_str() + e + 1);
+    if (exponent < -4 || exponent >= 16)
+        return sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + text.substr(e);
+    if (exponent < 0) return sign + "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    const size_t whole = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= whole) return sign + digits + std::string(whole - digits.size(), '0');
+    return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
 std::string value_text(float value) {
     char buffer[32];
     const uint32_t bits = bits_of(value);
@@ -80,7 +107,7 @@ std::string value_text(float value) {
     else if (is_nan_bits(bits))
         return bits & kSignBit ? "-nan" : "nan";
     else
-        std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+        return shortest_text(value);
     return buffer;
 }
 

@@ -9,8 +9,8 @@
 // - track: the track name, as the scenes register it (no blanks, "/", "#").
 // - position: a row ("130", "-4") or a beat with a "b" suffix ("16b",
 //   "2.5b" = row 20); 8 rows make a beat, so a beat must land on a row.
-// - value: a decimal number; written back with 9 significant digits, which
-//   gives the same 32-bit float again. "nan" and "-nan" are the plain NaNs;
+// - value: a decimal number; written back as the shortest text that reads
+//   back as the same 32-bit float ("0.9", where 9 digits read 0.899999976). "nan" and "-nan" are the plain NaNs;
 //   any other NaN is written as "nan:0x" and its 32 bits in hexadecimal
 //   ("nan:0x7fa00001"), so that it too comes back bit for bit.
 // - interpolation: the curve from this key to the next one: "step",

@@ -56,9 +56,9 @@ TEST(SyncTimeline, FormatsAlignedAndRoundTrips) {
               "  bpm       0b        120              step\n"
               "  bpm       65        140.5            linear\n"
               "  cameraFoV\n"
-              "  x         -1b       0.100000001      smooth\n"
+              "  x         -1b       0.1              smooth\n"
               "  x         3         -2               ramp\n"
-              "  x         9         1.00000002e+30   7\n");
+              "  x         9         1e+30            7\n");
     expect_same(parse_ok(text), tracks);
     EXPECT_EQ(SyncTimeline::format(parse_ok(text)), text);
 }
@@ -70,6 +70,38 @@ TEST(SyncTimeline, RoundTripKeepsEveryFloatBit) {
     for (float v : {0.1f, 1.0f / 3.0f, -0.0f, 1e-40f, 3.4028235e38f, 16777217.0f, 123456.789f})
         tracks[0].keys.push_back({row++, v, SyncKeyType::Linear});
     expect_same(parse_ok(SyncTimeline::format(tracks)), tracks);
+}
+
+// A value reads as it was typed: the shortest text that gives the same
+// float, so that a dump's keys compare with a timeline's by eye.
+TEST(SyncTimeline, WritesEachValueAsTheShortestTextThatReadsBackTheSame) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0.9f, "0.9"},        // 0.899999976 in nine digits
+        {7.5329f, "7.5329"},  // 7.53289986
+        {120.0f, "120"},
+        {-2.5f, "-2.5"},
+        {-0.0f, "-0"},
+        {1.0f / 3.0f, "0.33333334"},
+        {2.0f / 3.0f, "0.6666667"},
+        {16777217.0f, "16777216"},  // the float nearest to what was typed
+        {123456.789f, "123456.79"},
+        {0.0001f, "0.0001"},
+        {-0.00001f, "-1e-05"},
+        {1e15f, "1000000000000000"},
+        {1e16f, "1e+16"},
+        {1e-40f, "1e-40"},  // subnormal
+        {3.4028235e38f, "3.4028235e+38"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<SyncTrack> tracks{{"v", {{0, c.value, SyncKeyType::Step}}}};
+        const std::string text = SyncTimeline::format(tracks);
+        EXPECT_NE(text.find(std::string(" ") + c.text + " "), std::string::npos) << text;
+        expect_same(parse_ok(text), tracks);
+    }
 }
 
 float from_bits(uint32_t bits) {

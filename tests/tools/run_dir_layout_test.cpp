@@ -1,0 +1,486 @@
+// The file work of the run directory's layout on small folders of its own:
+// shell quoting, the record and holding a track folder against it, the text
+// of a kept folder, the names, the asset links, the swap, and a whole layout
+// with an editing session saving at each of its steps.
+#include "run_dir_layout.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "support/e2e_display.h"
+#include "support/test_support.h"
+#include "tools/tool_run.h"
+#include "util/music/sync.h"
+#include "util/music/synctimeline.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+std::string read(const fs::path& path) { return test_support::read_file(path.string()); }
+
+void write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string bytes_of(const std::vector<SyncKey>& keys) {
+    const std::vector<uint8_t> bytes = SyncTrackFile::encode(keys);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Every ordinary file under `folder`, by its path there, with its bytes.
+std::map<std::string, std::string> files_under(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files[fs::relative(entry.path(), folder).string()] = read(entry.path());
+    return files;
+}
+
+TEST(RunDirQuoting, APathIsOneWordOfTheShellThatNothingInActsOn) {
+    const struct {
+        const char* path;
+        const char* word;
+    } cases[] = {
+        {"/run/tidewell/sync_tracker 2026-12-12 10-14-22", "'/run/tidewell/sync_tracker 2026-12-12 10-14-22'"},
+        {"/home/$USER/run > x", "'/home/$USER/run > x'"},
+        {"/it's/here", "'/it'\\''s/here'"},
+        {"", "''"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_dir::quoted(c.path), c.word) << c.path;
+}
+
+// ---- The record, and holding a folder against it
+
+const std::vector<SyncTrack> kWritten = {
+    {"bpm", {{0, 120.0f, SyncKeyType::Step}}},
+    {"jqbxWidthCount", {{16, 3.0f, SyncKeyType::Step}, {32, 4.0f, SyncKeyType::Linear}}},
+    {"cameraFoV", {}},
+};
+
+// A track folder as a layout writes `kWritten`.
+void lay_tracks(const fs::path& folder, const std::vector<SyncTrack>& tracks = kWritten) {
+    fs::create_directories(folder);
+    for (const SyncTrack& track : tracks) write(folder / ("_" + track.name + ".track"), bytes_of(track.keys));
+}
+
+TEST(RunDirRecord, ReadsBackTheTracksThatTheLayoutRecordedAndNothingElse) {
+    TempDir dir;
+    std::vector<SyncTrack> tracks;
+    EXPECT_FALSE(run_dir::read_record(dir.file("none"), &tracks));
+    write(dir.file("garbage"), "bpm 0b one step\n");
+    EXPECT_FALSE(run_dir::read_record(dir.file("garbage"), &tracks));
+    EXPECT_TRUE(tracks.empty());
+    fs::create_directories(dir.file("a folder"));
+    EXPECT_FALSE(run_dir::read_record(dir.file("a folder"), &tracks));
+
+    write(dir.file("record"), SyncTimeline::format(kWritten));
+    ASSERT_TRUE(run_dir::read_record(dir.file("record"), &tracks));
+    EXPECT_EQ(run_dir::written_files(tracks), run_dir::written_files(kWritten));
+}
+
+TEST(RunDirRecord, AFolderHoldsMoreOnlyWhenItHasWhatWasNotWrittenThere) {
+    const fs::path track = "_jqbxWidthCount.track";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        bool more;
+    } cases[] = {
+        {"as written", [](const fs::path&) {}, false},
+        {"saved again with the same keys", [&](const fs::path& f) { write(f / track, bytes_of(kWritten[1].keys)); },
+         false},
+        {"a file gone, which a session never does", [&](const fs::path& f) { fs::remove(f / track); }, false},
+        {"a key changed",
+         [&](const fs::path& f) { write(f / track, bytes_of({{16, 7.0f, SyncKeyType::Step}})); }, true},
+        {"another type", [&](const fs::path& f) { write(f / track, bytes_of({{16, 3.0f, 1}, {32, 4.0f, 1}})); },
+         true},
+        {"a track added", [](const fs::path& f) { write(f / "_sessionOnly.track", bytes_of({})); }, true},
+        {"another file", [](const fs::path& f) { write(f / "notes.txt", ""); }, true},
+        {"a folder in it", [](const fs::path& f) { fs::create_directories(f / "sync_tracker"); }, true},
+        {"a link in place of a file",
+         [&](const fs::path& f) {
+             fs::rename(f / track, f / "elsewhere");
+             fs::create_symlink(f / "elsewhere", f / track);
+         },
+         true},
+        {"a file, not a folder",
+         [](const fs::path& f) {
+             fs::remove_all(f);
+             write(f, "");
+         },
+         true},
+        {"a link to a folder as written",
+         [](const fs::path& f) {
+             fs::rename(f, f.string() + " real");
+             fs::create_directory_symlink(f.string() + " real", f);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path folder = dir.file("sync_tracker");
+        lay_tracks(folder);
+        c.change(folder);
+        EXPECT_EQ(run_dir::holds_more_than(folder, run_dir::written_files(kWritten)), c.more);
+    }
+}
+
+// ---- The text of a kept folder
+
+TEST(RunDirKeptText, NamesExactlyTheKeysThatDiffer) {
+    const std::vector<SyncTrack> reference = {
+        {"bpm", {{0, 120.0f, SyncKeyType::Step}}},
+        {"fade", {{0, 1.0f, SyncKeyType::Step}, {16, 0.5f, SyncKeyType::Linear}, {20, 0.0f, SyncKeyType::Step}}},
+        {"notSaved", {{0, 1.0f, SyncKeyType::Step}}},
+    };
+    const struct {
+        const char* what;
+        std::vector<SyncTrack> found;
+        const char* text;
+    } cases[] = {
+        {"the same keys", {reference[0], reference[1]}, ""},
+        {"a value typed",
+         {{"fade", {{0, 1.0f, 0}, {16, 0.9f, 1}, {20, 0.0f, 0}}}},
+         "# track position  value            interpolation\n"
+         "  fade  2b        0.9              linear\n"},
+        {"another interpolation",
+         {{"bpm", {{0, 120.0f, SyncKeyType::Smoothstep}}}},
+         "# track position  value            interpolation\n"
+         "  bpm   0b        120              smooth\n"},
+        {"a key put and one removed",
+         {{"fade", {{0, 1.0f, 0}, {13, 0.75f, 1}, {16, 0.5f, 1}}}},
+         "# track position  value            interpolation\n"
+         "  fade  13        0.75             linear\n"
+         "# Keys there before that these files do not hold (removed in the editor):\n"
+         "#  fade  20        0                step\n"},
+        {"a track the reference has no file for, with and without keys",
+         {{"extra", {{8, -2.5f, 0}}}, {"empty", {}}},
+         "# track position  value            interpolation\n"
+         "  extra 1b        -2.5             step\n"
+         "  empty\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run_dir::differing_keys(c.found, reference), c.text);
+    }
+}
+
+TEST(RunDirKeptText, ListsTheDifferingKeysFirstThenEveryTrackAndWhatIsNoTrackFile) {
+    TempDir dir;
+    const fs::path folder = dir.file("kept");
+    std::vector<SyncTrack> saved = kWritten;
+    saved[1].keys[0].value = 7.0f;
+    lay_tracks(folder, saved);
+    write(folder / "_broken.track", std::string("\x02\0\0\0\0", 5));
+    write(folder / "notes.txt", "");
+    fs::create_directories(folder / "sub");
+
+    const std::string text = run_dir::kept_folder_text(folder, kWritten, "what the last layout wrote");
+    const std::string differing = "# track          position  value            interpolation\n"
+                                  "  jqbxWidthCount 2b        7                step\n";
+    const std::string expected_start = "# The keys that differ from what the last layout wrote,\n# a line each "
+                                       "(README.md, \"Sync timelines\", says how to take them in):\n" +
+                                       differing + "\n";
+    EXPECT_EQ(text.substr(0, expected_start.size()), expected_start);
+    // The whole timeline below, as the dump prints it, after a comment for
+    // each entry that is no readable track file.
+    std::vector<SyncTrack> sorted = saved;
+    std::sort(sorted.begin(), sorted.end(), [](const SyncTrack& a, const SyncTrack& b) { return a.name < b.name; });
+    const std::string whole = SyncTimeline::format(sorted);
+    ASSERT_GE(text.size(), whole.size());
+    EXPECT_EQ(text.substr(text.size() - whole.size()), whole);
+    for (const char* note : {"# _broken.track: corrupt track file", "# notes.txt: not named _<track>.track",
+                             "# sub: a folder, not a track file"})
+        EXPECT_NE(text.find(note), std::string::npos) << note << " in\n" << text;
+    // What it reads as a timeline is the saved tracks.
+    std::vector<SyncTrack> back;
+    std::string error;
+    ASSERT_TRUE(SyncTimeline::parse(text.substr(expected_start.size()), &back, &error)) << error;
+    EXPECT_EQ(run_dir::written_files(back), run_dir::written_files(saved));
+}
+
+// ---- Names
+
+TEST(RunDirNames, AKeptFolderIsNamedForWhenItWasSavedThenNumbered) {
+    const platform::LocalTime when{2026, 12, 2, 9, 5, 7, 999};
+    EXPECT_EQ(run_dir::kept_name(when, 1), "sync_tracker 2026-12-02 09-05-07");
+    EXPECT_EQ(run_dir::kept_name(when, 2), "sync_tracker 2026-12-02 09-05-07 (2)");
+    EXPECT_EQ(run_dir::kept_name(when, 12), "sync_tracker 2026-12-02 09-05-07 (12)");
+}
+
+// ---- The links
+
+TEST(RunDirLinks, OnlyALinkIntoTheSourceDataOrOneWhoseTargetIsGoneIsAnEarlierBuilds) {
+    TempDir dir;
+    const fs::path source_data = dir.file("tree/data"), other = dir.file("other checkout/data/music");
+    fs::create_directories(source_data / "music");
+    fs::create_directories(source_data / "common");
+    fs::create_directories(other);
+    fs::create_directories(dir.file("tree/database/music"));
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        run_dir::AssetPlace place;
+    } cases[] = {
+        {"nothing there", [](const fs::path&) {}, run_dir::AssetPlace::Free},
+        {"the link the build makes", [&](const fs::path& p) { fs::create_directory_symlink(source_data / "music", p); },
+         run_dir::AssetPlace::BuildsLink},
+        {"a link to another folder of the source's data",
+         [&](const fs::path& p) { fs::create_directory_symlink(source_data / "common", p); },
+         run_dir::AssetPlace::BuildsLink},
+        {"a relative link into the source's data",
+         [&](const fs::path& p) { fs::create_directory_symlink("../../tree/data/music", p); },
+         run_dir::AssetPlace::BuildsLink},
+        {"a link to where the tree was before it moved",
+         [](const fs::path& p) { fs::create_directory_symlink("/where/the/tree/was/data/music", p); },
+         run_dir::AssetPlace::BuildsLink},
+        {"a link to another checkout's data/music, which is there",
+         [&](const fs::path& p) { fs::create_directory_symlink(other, p); }, run_dir::AssetPlace::InTheWay},
+        {"a link to a folder beside data/ whose name begins the same",
+         [&](const fs::path& p) { fs::create_directory_symlink(dir.file("tree/database/music"), p); },
+         run_dir::AssetPlace::InTheWay},
+        {"a link to the source's data/ itself",
+         [&](const fs::path& p) { fs::create_directory_symlink(source_data, p); }, run_dir::AssetPlace::InTheWay},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); }, run_dir::AssetPlace::InTheWay},
+        {"a file", [](const fs::path& p) { write(p, "mine"); }, run_dir::AssetPlace::InTheWay},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path run_data = dir.file("run/data");
+        fs::remove_all(run_data);
+        fs::create_directories(run_data);
+        c.make(run_data / "music");
+        EXPECT_EQ(run_dir::asset_place(run_data / "music", source_data), c.place);
+        // Named with a trailing "/" the source's data/ is the same folder.
+        EXPECT_EQ(run_dir::asset_place(run_data / "music", source_data.string() + "/"), c.place);
+    }
+}
+
+// ---- The swap
+
+TEST(RunDirSwap, TheNewFolderComesInWholeAndWhatWasThereIsDisplacedWhole) {
+    const auto not_supported = [](const std::string&, const std::string&) {
+        return std::make_error_code(std::errc::not_supported);
+    };
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> there;  // what is at the target before
+        bool in_steps;                               // a file system that cannot swap in one step
+        bool save_between;                           // a save makes the target again between two renames
+        size_t displaced;
+    } cases[] = {
+        {"nothing there", [](const fs::path&) {}, false, false, 0},
+        {"a folder", [](const fs::path& t) { write(t / "_a.track", "old"); }, false, false, 1},
+        {"a file", [](const fs::path& t) { write(t, "a file"); }, false, false, 1},
+        {"a link", [](const fs::path& t) { fs::create_directory_symlink("/nowhere", t); }, false, false, 1},
+        {"a folder, in steps", [](const fs::path& t) { write(t / "_a.track", "old"); }, true, false, 1},
+        {"a folder, in steps, a save between", [](const fs::path& t) { write(t / "_a.track", "old"); }, true, true,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path staging = dir.file(".sync_tracker.new-abcdef"), target = dir.file("sync_tracker");
+        write(staging / "_a.track", "new");
+        c.there(target);
+        const std::map<std::string, std::string> before = files_under(dir.path());
+        run_dir::SwapSeams seams;
+        if (c.in_steps) seams.exchange = not_supported;
+        bool saved = false;
+        if (c.save_between)
+            seams.between = [&] {
+                if (saved) return;
+                saved = true;
+                write(target / "_saved.track", "saved");
+            };
+        const run_dir::Swap swap = run_dir::swap_in(staging.string(), target.string(), seams);
+        ASSERT_FALSE(swap.error) << swap.error.message();
+        EXPECT_EQ(swap.displaced.size(), c.displaced);
+        EXPECT_EQ(files_under(target), (std::map<std::string, std::string>{{"_a.track", "new"}}));
+        // Everything that was there, and the save, is in a displaced path.
+        std::map<std::string, std::string> displaced;
+        for (const std::string& path : swap.displaced) {
+            if (fs::is_symlink(path)) {
+                EXPECT_EQ(fs::read_symlink(path), "/nowhere");
+                continue;
+            }
+            if (!fs::is_directory(path)) {
+                displaced["sync_tracker"] = read(path);
+                continue;
+            }
+            for (const auto& [name, bytes] : files_under(path)) displaced["sync_tracker/" + name] = bytes;
+        }
+        std::map<std::string, std::string> expected;
+        for (const auto& [name, bytes] : before)
+            if (name.rfind("sync_tracker", 0) == 0) expected[name] = bytes;
+        if (saved) expected["sync_tracker/_saved.track"] = "saved";
+        EXPECT_EQ(displaced, expected);
+    }
+}
+
+// ---- The layout
+
+class RunDirLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"common", "music", "productions/tidewell"})
+            fs::create_directories(source.file("data/") + folder);
+        layout.source = source.path();
+        layout.run = run();
+        layout.tracks = kWritten;
+    }
+
+    std::string run() const { return work.file("run/tidewell"); }
+    fs::path tracks() const { return fs::path(run()) / "data/sync_tracker"; }
+
+    int lay_out(const run_dir::StepHook& hook = nullptr) {
+        std::ostringstream out, err;
+        const int status = run_dir::lay_out(layout, out, err, hook);
+        said = out.str() + err.str();
+        return status;
+    }
+
+    // The folders of the run directory that layouts kept.
+    std::vector<std::string> kept() const { return tool_run::kept_in(run()); }
+
+    // What a build with the sync-tracker client does when the editor asks it
+    // to save: the track folder made again if it is not there, and every
+    // track file written; here one track, with a key of its own.
+    void save_session() {
+        std::unique_ptr<SyncDevice> session = SyncDevice::create(tracks().string() + "/", 1);
+        session->tracks.push_back(std::make_unique<SyncTrack>(kSessionTrack));
+        ASSERT_EQ(session->save_all(), 0);
+    }
+    const SyncTrack kSessionTrack{"sessionOnly", {{8, 42.125f, SyncKeyType::Linear}}};
+
+    TempDir source, work;
+    run_dir::Layout layout;
+    std::string said;
+};
+
+TEST_F(RunDirLayoutTest, ASaveAtAnyStepOfTheLayoutIsKeptByteForByteAndNothingIsNested) {
+    // The steps a layout goes through, each announced before it runs.
+    std::vector<std::string> steps;
+    ASSERT_EQ(lay_out([&](const std::string& step) { steps.push_back(step); }), 0) << said;
+    ASSERT_GE(steps.size(), 3u);
+    const std::string saved_bytes = bytes_of(kSessionTrack.keys);
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        bool edited;
+    } starts[] = {
+        {"the track folder as laid out", [] {}, false},
+        {"an earlier session's edit there",
+         [this] { write(tracks() / "_bpm.track", bytes_of({{0, 140.0f, SyncKeyType::Step}})); }, true},
+        {"no track folder", [this] { fs::remove_all(tracks()); }, false},
+    };
+    for (const auto& start : starts)
+        for (const std::string& at : steps) {
+            SCOPED_TRACE(std::string(start.what) + ", a save at the step \"" + at + "\"");
+            fs::remove_all(run());
+            layout.tracks = kWritten;
+            ASSERT_EQ(lay_out(), 0) << said;
+            write(run() + "/Wembrel - tidewell.01.avi", "a recording");
+            start.before();
+            const std::map<std::string, std::string> edits =
+                start.edited ? files_under(tracks()) : std::map<std::string, std::string>{};
+
+            layout.tracks[1].keys[0].value = 5.0f;  // the timeline changed
+            ASSERT_EQ(lay_out([&](const std::string& step) {
+                          if (step == at) save_session();
+                      }),
+                      0)
+                << said;
+
+            // The save is in the track folder or in a kept one, byte for
+            // byte; no folder holds another.
+            const auto saved_in = [&](bool track_folder_too) {
+                std::vector<fs::path> holders;
+                if (track_folder_too) holders.push_back(tracks());
+                for (const std::string& name : kept()) holders.push_back(fs::path(run()) / name);
+                bool found = false;
+                for (const fs::path& folder : holders) {
+                    found = found || read(folder / "_sessionOnly.track") == saved_bytes;
+                    for (const auto& entry : fs::directory_iterator(folder))
+                        EXPECT_FALSE(entry.is_directory()) << entry.path();
+                }
+                return found;
+            };
+            EXPECT_TRUE(saved_in(true)) << said;
+            // The earlier edit is kept whole, the user's file stays, and no
+            // folder of the layout's own is left behind.
+            if (start.edited) {
+                bool whole = false;
+                for (const std::string& name : kept()) {
+                    std::map<std::string, std::string> files = files_under(fs::path(run()) / name);
+                    files.erase("_sessionOnly.track");
+                    whole = whole || files == edits;
+                }
+                EXPECT_TRUE(whole) << said;
+            }
+            EXPECT_EQ(read(run() + "/Wembrel - tidewell.01.avi"), "a recording");
+            for (const auto& entry : fs::directory_iterator(run() + "/data"))
+                EXPECT_NE(entry.path().filename().string().rfind(".sync_tracker.new-", 0), 0u) << entry.path();
+            // A save that went into the new folder is the next layout's to
+            // keep.
+            ASSERT_EQ(lay_out(), 0) << said;
+            EXPECT_TRUE(saved_in(false)) << said;
+        }
+}
+
+TEST_F(RunDirLayoutTest, AFolderThatALayoutCutShortLeftIsHeldLikeADisplacedOne) {
+    ASSERT_EQ(lay_out(), 0) << said;
+    // A staging folder never swapped in (what this layout writes), and one
+    // that a swap displaced, with a session's save in it.
+    lay_tracks(run() + "/data/.sync_tracker.new-aaaaaa");
+    lay_tracks(run() + "/data/.sync_tracker.new-bbbbbb");
+    write(run() + "/data/.sync_tracker.new-bbbbbb/_sessionOnly.track", bytes_of(kSessionTrack.keys));
+    write(run() + "/data/.sync_tracker.written.new-cccccc", "half a record");
+    ASSERT_EQ(lay_out(), 0) << said;
+    ASSERT_EQ(kept().size(), 1u) << said;
+    EXPECT_EQ(read(fs::path(run()) / kept()[0] / "_sessionOnly.track"), bytes_of(kSessionTrack.keys));
+    EXPECT_NE(said.find(".sync_tracker.new-bbbbbb' (left by a layout cut short)"), std::string::npos) << said;
+    for (const auto& entry : fs::directory_iterator(run() + "/data"))
+        for (const char* left : {".sync_tracker.new-", ".sync_tracker.written.new-"})
+            EXPECT_NE(entry.path().filename().string().rfind(left, 0), 0u) << entry.path();
+}
+
+TEST_F(RunDirLayoutTest, WhatItKeptItWritesBesideTheFolderAndNamesQuoted) {
+    ASSERT_EQ(lay_out(), 0) << said;
+    write(tracks() / "_jqbxWidthCount.track", bytes_of({{16, 0.9f, SyncKeyType::Step}, {32, 4.0f, 1}}));
+    // The name is taken by a text of the user's: the folder and its text are
+    // named past it, and the user's stays as it was.
+    const platform::LocalTime when = [&] {
+        platform::LocalTime t{};
+        platform::modification_time((tracks() / "_jqbxWidthCount.track").string(), &t);
+        return t;
+    }();
+    const fs::path first = fs::path(run()) / run_dir::kept_name(when, 1);
+    write(first.string() + ".txt", "the user's");
+    ASSERT_EQ(lay_out(), 0) << said;
+
+    const fs::path aside = fs::path(run()) / run_dir::kept_name(when, 2);
+    ASSERT_EQ(kept(), std::vector<std::string>{aside.filename().string()}) << said;
+    EXPECT_EQ(read(first.string() + ".txt"), "the user's");
+    const std::string text = read(aside.string() + ".txt");
+    EXPECT_NE(text.find("\n  jqbxWidthCount 2b        0.9              step\n\n"), std::string::npos) << text;
+    EXPECT_EQ(said, run_dir::quoted(tracks().string()) +
+                        " held track files that the last layout did not write there (an editing session's saves), "
+                        "kept whole in:\n  " +
+                        run_dir::quoted(aside.string()) +
+                        "\nWhat they hold, as timeline text (first the keys that differ from the last layout's):\n  " +
+                        run_dir::quoted(aside.string() + ".txt") + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,557 @@
+#include "run_dir_layout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "platform/files.h"
+#include "util/data/data.h"
+#include "util/music/sync.h"
+#include "util/music/synctimeline.h"
+
+namespace fs = std::filesystem;
+
+namespace run_dir {
+
+const char* const kRecordName = ".sync_tracker.written";
+
+namespace {
+
+constexpr char kTrackFolder[] = "sync_tracker";
+// The name of a track folder that a layout makes, and of one it displaced,
+// until each is where it belongs: the build's alone. One still there is from
+// a layout cut short.
+constexpr char kStagingPrefix[] = ".sync_tracker.new-";
+// The record of a layout from before the record was a timeline: checksums
+// only, which tell no keys.
+constexpr char kChecksumRecordName[] = ".sync_tracker.sha256";
+
+bool read_bytes(const fs::path& path, std::string* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The entries of a folder by name, in name order ("" when it cannot be read).
+std::vector<fs::path> entries_of(const fs::path& folder, std::error_code* ec) {
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, *ec); !*ec && it != fs::directory_iterator(); it.increment(*ec))
+        entries.push_back(it->path());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+fs::file_type type_of(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type();
+}
+
+bool same_key(const SyncKey& a, const SyncKey& b) {
+    return a.row == b.row && a.type == b.type && std::memcmp(&a.value, &b.value, sizeof a.value) == 0;
+}
+
+// Whether `path` lies inside `folder` (both absolute and normal).
+bool inside(const fs::path& path, const fs::path& folder) {
+    auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return f == folder.end() && p != path.end();
+}
+
+// An absolute, normal path without a trailing "/".
+fs::path normal(const std::string& path) {
+    fs::path p = fs::absolute(path).lexically_normal();
+    return p.has_filename() ? p : p.parent_path();
+}
+
+}  // namespace
+
+std::string quoted(const std::string& path) {
+    std::string text = "'";
+    for (char c : path) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+}
+
+std::string track_name(const fs::path& file) {
+    const std::string base = file.filename().string();
+    const std::string suffix = ".track";
+    if (base.size() <= suffix.size() + 1 || base[0] != '_' ||
+        base.compare(base.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return "";
+    return base.substr(1, base.size() - suffix.size() - 1);
+}
+
+bool read_track_file(const fs::path& file, SyncTrack* track, std::string* error) {
+    track->name = track_name(file);
+    track->keys.clear();
+    std::string bytes;
+    if (track->name.empty()) {
+        *error = "not named _<track>.track";
+        return false;
+    }
+    if (!(*error = SyncTimeline::check_name(track->name)).empty()) return false;
+    if (!read_bytes(file, &bytes)) {
+        *error = "cannot read";
+        return false;
+    }
+    if (!SyncTrackFile::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), track, error)) {
+        *error = "corrupt track file: " + *error;
+        return false;
+    }
+    return true;
+}
+
+// ---- The record, and holding a folder against it
+
+bool read_record(const std::string& path, std::vector<SyncTrack>* tracks) {
+    tracks->clear();
+    std::string text, error;
+    if (type_of(path) != fs::file_type::regular || !read_bytes(path, &text)) return false;
+    if (SyncTimeline::parse(text, tracks, &error)) return true;
+    tracks->clear();
+    return false;
+}
+
+WrittenFiles written_files(const std::vector<SyncTrack>& tracks) {
+    WrittenFiles files;
+    for (const SyncTrack& track : tracks) {
+        const std::vector<uint8_t> bytes = SyncTrackFile::encode(track.keys);
+        files.emplace("_" + track.name + ".track", std::string(bytes.begin(), bytes.end()));
+    }
+    return files;
+}
+
+bool holds_more_than(const fs::path& folder, const WrittenFiles& written) {
+    if (type_of(folder) != fs::file_type::directory) return true;
+    std::error_code ec;
+    for (const fs::path& entry : entries_of(folder, &ec)) {
+        std::string bytes;
+        if (type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes) ||
+            written.count({entry.filename().string(), bytes}) == 0)
+            return true;
+    }
+    // One that cannot be read is kept whole.
+    return static_cast<bool>(ec);
+}
+
+// ---- The text of a kept folder
+
+std::string differing_keys(const std::vector<SyncTrack>& found, const std::vector<SyncTrack>& reference) {
+    std::map<std::string, const SyncTrack*> before;
+    for (const SyncTrack& track : reference) before[track.name] = &track;
+    std::vector<SyncTrack> put, gone;
+    for (const SyncTrack& track : found) {
+        const auto was = before.find(track.name);
+        if (was == before.end()) {
+            // A track the reference has no file for: all of it, a line with
+            // its name alone when it has no keys.
+            put.push_back(track);
+            continue;
+        }
+        SyncTrack changed{track.name, {}}, removed{track.name, {}};
+        for (const SyncKey& key : track.keys) {
+            const int at = was->second->find_key(key.row);
+            if (at < 0 || !same_key(was->second->keys[static_cast<size_t>(at)], key)) changed.keys.push_back(key);
+        }
+        for (const SyncKey& key : was->second->keys)
+            if (track.find_key(key.row) < 0) removed.keys.push_back(key);
+        if (!changed.keys.empty()) put.push_back(std::move(changed));
+        if (!removed.keys.empty()) gone.push_back(std::move(removed));
+    }
+    std::string text = put.empty() ? "" : SyncTimeline::format(put);
+    if (!gone.empty()) {
+        // Lines of the same layout, commented out: the first is the header.
+        const std::string lines = SyncTimeline::format(gone);
+        text += "# Keys there before that these files do not hold (removed in the editor):\n";
+        for (size_t at = lines.find('\n') + 1; at < lines.size();) {
+            const size_t end = lines.find('\n', at) + 1;
+            text += "#" + lines.substr(at, end - at);
+            at = end;
+        }
+    }
+    return text;
+}
+
+std::string kept_folder_text(const fs::path& folder, const std::vector<SyncTrack>& reference,
+                             const std::string& reference_is) {
+    std::vector<SyncTrack> found;
+    std::string notes;
+    std::error_code ec;
+    for (const fs::path& entry : entries_of(folder, &ec)) {
+        const std::string name = entry.filename().string();
+        SyncTrack track;
+        std::string error;
+        const fs::file_type type = type_of(entry);
+        if (type == fs::file_type::directory)
+            notes += "# " + name + ": a folder, not a track file\n";
+        else if (type == fs::file_type::symlink)
+            notes += "# " + name + ": a link, not a track file\n";
+        else if (type != fs::file_type::regular)
+            notes += "# " + name + ": not a track file\n";
+        else if (!read_track_file(entry, &track, &error))
+            notes += "# " + name + ": " + error + "\n";
+        else
+            found.push_back(std::move(track));
+    }
+    if (ec) notes += "# the folder cannot be read whole: " + ec.message() + "\n";
+    std::sort(found.begin(), found.end(), [](const SyncTrack& a, const SyncTrack& b) { return a.name < b.name; });
+
+    const std::string differing = differing_keys(found, reference);
+    return "# The keys that differ from " + reference_is +
+           ",\n# a line each (README.md, \"Sync timelines\", says how to take them in):\n" +
+           (differing.empty() ? "# none\n" : differing) +
+           "\n# Every track of these files, each with its keys for the whole show:\n" + notes +
+           SyncTimeline::format(found);
+}
+
+// ---- Names
+
+std::string kept_name(const platform::LocalTime& when, int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s %04d-%02d-%02d %02d-%02d-%02d", kTrackFolder, when.year, when.month,
+                  when.day, when.hour, when.minute, when.second);
+    return n == 1 ? name : std::string(name) + " (" + std::to_string(n) + ")";
+}
+
+// ---- The links
+
+AssetPlace asset_place(const fs::path& place, const fs::path& source_data) {
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(place, ec).type();
+    if (type == fs::file_type::not_found) return AssetPlace::Free;
+    if (type != fs::file_type::symlink) return AssetPlace::InTheWay;
+    fs::path target = fs::read_symlink(place, ec);
+    if (ec) return AssetPlace::InTheWay;
+    if (target.is_relative()) target = place.parent_path() / target;
+    if (inside(target.lexically_normal(), normal(source_data.string()))) return AssetPlace::BuildsLink;
+    // A target that is not there at all (not one that cannot be looked at).
+    if (fs::status(place, ec).type() == fs::file_type::not_found) return AssetPlace::BuildsLink;
+    return AssetPlace::InTheWay;
+}
+
+// ---- The swap
+
+Swap swap_in(const std::string& staging, const std::string& target, const SwapSeams& seams) {
+    const auto exchange = seams.exchange ? seams.exchange : platform::exchange_entries;
+    Swap swap;
+    // Bounded: only a save that makes the folder again and again, at each
+    // instant between two renames, would go round more than twice.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::error_code ec;
+        switch (platform::rename_unless_taken(staging, target, &ec)) {
+        case platform::RenameResult::Done:
+            return swap;
+        case platform::RenameResult::Failed:
+            swap.error = ec;
+            return swap;
+        case platform::RenameResult::Taken:
+            break;
+        }
+        ec = exchange(staging, target);
+        if (!ec) {
+            swap.displaced.push_back(staging);
+            return swap;
+        }
+        if (ec != std::errc::not_supported) {
+            swap.error = ec;
+            return swap;
+        }
+        // In steps: what is there goes aside first, under a name of this
+        // layout's own.
+        const std::string aside = staging + "." + std::to_string(swap.displaced.size() + 1);
+        switch (platform::rename_unless_taken(target, aside, &ec)) {
+        case platform::RenameResult::Done:
+            swap.displaced.push_back(aside);
+            break;
+        case platform::RenameResult::Taken:
+            swap.error = std::make_error_code(std::errc::file_exists);
+            return swap;
+        case platform::RenameResult::Failed:
+            // Gone meanwhile is no failure: the rename goes round again.
+            if (ec != std::errc::no_such_file_or_directory) {
+                swap.error = ec;
+                return swap;
+            }
+            break;
+        }
+        if (seams.between) seams.between();
+    }
+    swap.error = std::make_error_code(std::errc::device_or_resource_busy);
+    return swap;
+}
+
+// ---- The layout
+
+namespace {
+
+// The newest of when the folder's entries were written (when the entry
+// itself was, for a file or a link), in local time; now when none can say.
+platform::LocalTime when_written(const fs::path& entry) {
+    std::error_code ec;
+    fs::path newest = entry;
+    if (type_of(entry) == fs::file_type::directory) {
+        fs::file_time_type newest_time = fs::file_time_type::min();
+        for (const fs::path& inner : entries_of(entry, &ec)) {
+            std::error_code time_ec;
+            const fs::file_time_type written = fs::last_write_time(inner, time_ec);
+            if (!time_ec && written >= newest_time) {
+                newest_time = written;
+                newest = inner;
+            }
+        }
+    }
+    platform::LocalTime when = platform::local_time_now();
+    platform::modification_time(newest.string(), &when);
+    return when;
+}
+
+struct Places {
+    fs::path source_data, run, data, tracks;
+};
+
+// What a folder is held against: the files written (`written`), the tracks
+// they hold (`reference`) and what those are (`reference_is`).
+struct Held {
+    WrittenFiles written;
+    std::vector<SyncTrack> reference;
+    std::string reference_is;
+};
+
+// What a swap displaced, or a layout cut short left, held against `held`:
+// removed when it holds nothing more, else kept whole in the run directory
+// under a name of its own, with the text of what it holds beside a folder.
+// `what` names it in the messages. 0, or 1 having said why on `err`.
+int hold(const fs::path& entry, const std::string& what, const Held& held, const Places& places,
+         std::ostream& out, std::ostream& err) {
+    const fs::file_type type = type_of(entry);
+    if (type == fs::file_type::not_found) return 0;
+    if (!holds_more_than(entry, held.written)) {
+        // Every file in it is as the last layout wrote it.
+        std::error_code ec;
+        for (const fs::path& file : entries_of(entry, &ec)) fs::remove(file, ec);
+        // A folder that something came into meanwhile stays, and is kept.
+        if (fs::remove(entry, ec)) return 0;
+    }
+
+    const bool folder = type == fs::file_type::directory;
+    const platform::LocalTime when = when_written(entry);
+    for (int n = 1; n <= 1000; ++n) {
+        const fs::path aside = places.run / kept_name(when, n);
+        const std::string text_path = aside.string() + ".txt";
+        // The text beside a folder is made new, first: never written over.
+        FILE* text = nullptr;
+        if (folder) {
+            text = std::fopen(text_path.c_str(), "wx");
+            if (!text && type_of(text_path) != fs::file_type::not_found) continue;
+        }
+        std::error_code ec;
+        const platform::RenameResult moved = platform::rename_unless_taken(entry.string(), aside.string(), &ec);
+        if (moved != platform::RenameResult::Done && text) {
+            std::fclose(text);
+            fs::remove(text_path, ec);
+        }
+        if (moved == platform::RenameResult::Taken) continue;
+        if (moved == platform::RenameResult::Failed) {
+            err << what << " holds what the last layout did not write there, and cannot be moved to "
+                << quoted(aside.string()) << " (" << ec.message() << "): it stays in " << quoted(entry.string())
+                << "\n";
+            return 1;
+        }
+        if (!folder) {
+            std::string kind = type == fs::file_type::regular ? "a file" : "a special file";
+            if (type == fs::file_type::symlink)
+                kind = "a link to " + quoted(fs::read_symlink(aside, ec).string());
+            out << what << " was " << kind << ", not the track folder the build lays out there; kept as:\n  "
+                << quoted(aside.string()) << "\n";
+            return 0;
+        }
+        out << what
+            << " held track files that the last layout did not write there (an editing session's saves), kept "
+               "whole in:\n  "
+            << quoted(aside.string()) << "\n";
+        const std::string said = kept_folder_text(aside, held.reference, held.reference_is);
+        const bool written = text && std::fwrite(said.data(), 1, said.size(), text) == said.size();
+        if (!(text && std::fclose(text) == 0 && written)) {
+            err << "the text of what it holds could not be written to " << quoted(text_path) << "\n";
+            return 1;
+        }
+        out << "What they hold, as timeline text (first the keys that differ from the last layout's):\n  "
+            << quoted(text_path) << "\n";
+        return 0;
+    }
+    err << what << " holds what the last layout did not write there, and every name for it in "
+        << quoted(places.run.string()) << " is taken: it stays in " << quoted(entry.string()) << "\n";
+    return 1;
+}
+
+// The folders of the source's data/ that a run directory links: all but the
+// productions' own and a track folder.
+std::vector<std::string> asset_folders(const fs::path& source_data) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::path& entry : entries_of(source_data, &ec)) {
+        const std::string name = entry.filename().string();
+        if (name != "productions" && name != kTrackFolder && fs::is_directory(entry, ec)) names.push_back(name);
+    }
+    return names;
+}
+
+bool write_record(const fs::path& record, const std::vector<SyncTrack>& tracks) {
+    std::string name;
+    FILE* file = platform::create_unique_file(record.string() + ".new-", &name);
+    if (!file) return false;
+    const std::string text = SyncTimeline::format(tracks);
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = platform::give_ordinary_permissions(file) && ok;
+    ok = platform::close_synced(file) && ok;
+    ok = ok && platform::replace_file(name, record.string());
+    std::error_code ec;
+    if (!ok) fs::remove(name, ec);
+    return ok;
+}
+
+}  // namespace
+
+int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const StepHook& hook) {
+    const auto step = [&](const char* name) {
+        if (hook) hook(name);
+    };
+    Places places;
+    places.source_data = normal(layout.source) / "data";
+    places.run = normal(layout.run);
+    places.data = places.run / "data";
+    places.tracks = places.data / kTrackFolder;
+    const std::vector<std::string> assets = asset_folders(places.source_data);
+
+    // Anything of the user's where a link goes stops the layout before it
+    // has changed anything: the folder stays as the last layout left it.
+    for (const std::string& name : assets)
+        if (asset_place(places.data / name, places.source_data) == AssetPlace::InTheWay) {
+            err << quoted((places.data / name).string()) << " is in the way of the link to "
+                << quoted((places.source_data / name).string()) << " the build makes there: move it elsewhere\n";
+            return 1;
+        }
+    std::error_code ec;
+    fs::create_directories(places.data, ec);
+    if (ec) {
+        err << quoted(places.data.string()) << ": " << ec.message() << "\n";
+        return 1;
+    }
+
+    // A track folder of a layout cut short, or the new record it wrote.
+    std::vector<fs::path> leftovers;
+    for (const fs::path& entry : entries_of(places.data, &ec)) {
+        const std::string name = entry.filename().string();
+        if (starts_with(name, kStagingPrefix)) leftovers.push_back(entry);
+        if (starts_with(name, std::string(kRecordName) + ".new-")) fs::remove(entry, ec);
+    }
+
+    // The new track folder is made whole beside the one in use.
+    step("staging");
+    std::string staging;
+    if (!platform::create_unique_folder((places.data / kStagingPrefix).string(), &staging)) {
+        err << quoted((places.data / kStagingPrefix).string() + "XXXXXX") << ": cannot make the new track folder\n";
+        if (!staging.empty()) fs::remove(staging, ec);
+        return 1;
+    }
+    for (const SyncTrack& track : layout.tracks) {
+        const std::string path = SyncDevice::track_path(staging + "/", track.name);
+        if (SyncDevice::save_track_file(track, path) != 0) {
+            err << quoted(path) << ": cannot write\n";
+            fs::remove_all(staging, ec);
+            return 1;
+        }
+    }
+
+    // What the last layout wrote, which what the swap displaces is held
+    // against. A folder laid out before the layout kept a record is held
+    // against what this one writes instead, so that one whose keys the
+    // timeline has since changed is kept too: nothing tells those keys from
+    // an edit's.
+    Held last;
+    const bool recorded = read_record((places.data / kRecordName).string(), &last.reference);
+    if (!recorded) last.reference = layout.tracks;
+    last.written = written_files(last.reference);
+    last.reference_is = recorded ? "what the last layout wrote into data/sync_tracker/"
+                                 : "what this layout writes into data/sync_tracker/ (the last one left no "
+                                   "record of what it wrote)";
+
+    step("swap");
+    const Swap swap = swap_in(staging, places.tracks.string());
+    int status = 0;
+    if (swap.error) {
+        err << quoted(places.tracks.string()) << " cannot be replaced (" << swap.error.message()
+            << "): nothing was laid out\n";
+        fs::remove_all(staging, ec);
+        status = 1;
+    } else {
+        step("record");
+        if (!write_record(places.data / kRecordName, layout.tracks)) {
+            err << quoted((places.data / kRecordName).string()) << ": cannot write\n";
+            status = 1;
+        }
+        fs::remove(places.data / kChecksumRecordName, ec);
+    }
+
+    step("hold");
+    for (const std::string& displaced : swap.displaced)
+        status |= hold(displaced, quoted(places.tracks.string()), last, places, out, err);
+    // A layout cut short may have left the new folder or the one it
+    // displaced: either is held against both what the last layout and what
+    // this one writes.
+    Held either = last;
+    for (const auto& file : written_files(layout.tracks)) either.written.insert(file);
+    for (const fs::path& leftover : leftovers)
+        status |= hold(leftover, quoted(leftover.string()) + " (left by a layout cut short)", either, places, out,
+                       err);
+    if (swap.error) return status;
+
+    // Each link of the build's is made again; one to an asset folder that is
+    // gone goes with it. Any other link under data/ is the user's.
+    step("links");
+    for (const fs::path& entry : entries_of(places.data, &ec)) {
+        const std::string name = entry.filename().string();
+        std::error_code link_ec;
+        if (type_of(entry) == fs::file_type::symlink &&
+            fs::read_symlink(entry, link_ec) == places.source_data / name &&
+            std::find(assets.begin(), assets.end(), name) == assets.end())
+            fs::remove(entry, link_ec);
+    }
+    for (const std::string& name : assets) {
+        const fs::path place = places.data / name, target = places.source_data / name;
+        std::error_code link_ec;
+        if (type_of(place) == fs::file_type::symlink && fs::read_symlink(place, link_ec) == target) continue;
+        if (asset_place(place, places.source_data) == AssetPlace::BuildsLink) fs::remove(place, link_ec);
+        fs::create_directory_symlink(target, place, link_ec);
+        if (link_ec) {
+            err << quoted(place.string()) << ": cannot link to " << quoted(target.string()) << " ("
+                << link_ec.message() << ")\n";
+            status = 1;
+        }
+    }
+
+    // No archive of an earlier layout stays beside this one's track files:
+    // a production that is not playable, or a packing run that fails, leaves
+    // none. Nor does a packing run's unfinished archive (renamed over
+    // data.tlx once whole) that a kill left behind; that name is the
+    // packer's alone, so a copy of the user's, data.tlx.backup say, stays.
+    step("archive");
+    for (const char* name : {"data.tlx", "pack.log"})
+        if (type_of(places.run / name) != fs::file_type::directory) fs::remove(places.run / name, ec);
+    const std::string unfinished =
+        fs::path(DataFile::unfinished_archive_prefix((places.run / "data.tlx").string())).filename().string();
+    for (const fs::path& entry : entries_of(places.run, &ec)) {
+        const std::string name = entry.filename().string();
+        if (starts_with(name, unfinished) && name.size() == unfinished.size() + 6 &&
+            type_of(entry) == fs::file_type::regular)
+            fs::remove(entry, ec);
+    }
+    step("end");
+    return status;
+}
+
+}  // namespace run_dir

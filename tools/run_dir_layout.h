@@ -1,0 +1,135 @@
+// The file work of laying out a production's run directory, which
+// `synctimeline layout` runs for the build (tools/make_run_dir.sh, which then
+// packs the archive). Of the run directory it writes only these:
+//
+//   data/<folder>          a link to each asset folder of the source's data/
+//   data/sync_tracker/     a track file for every track of the production
+//   data/.sync_tracker.written
+//                          its record of what it wrote there, as a timeline
+//
+// and it leaves no data.tlx, pack.log or unfinished archive of an earlier
+// layout. Everything else there is the user's and stays: the program writes
+// recordings and soundtracks beside data/, and a build with the sync-tracker
+// client saves its tracks into data/sync_tracker/ whenever the editor asks,
+// even while a layout runs. So the track folder is never removed or written
+// into: a new one comes in by one rename, and what it displaced is held
+// against the record afterwards, kept whole under a name of its own
+// ("sync_tracker 2026-12-12 09-50-07", with the text of what it holds beside
+// it) when it holds anything the last layout did not write.
+//
+// Sections: shell quoting; the record and holding a folder against it; the
+// text of a kept folder; names; the links; the swap; the layout.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/log.h"
+#include "util/music/synctrack.h"
+
+namespace run_dir {
+
+// A path as one word of a shell command line, in single quotes: pasted into
+// a shell it names the path, and nothing in it ("$", ">", a quote) acts.
+std::string quoted(const std::string& path);
+
+// "_<name>.track" -> name, or "" for other file names.
+std::string track_name(const std::filesystem::path& file);
+
+// Reads a track file, naming the track for the file: false with the reason
+// in `error` for a file not named "_<track>.track", one that cannot be read
+// and one that is no track file.
+bool read_track_file(const std::filesystem::path& file, SyncTrack* track, std::string* error);
+
+// ---- The record, and holding a folder against it
+
+// The record's name in the run directory's data/.
+extern const char* const kRecordName;
+
+// What a layout wrote, read back from its record: false when there is none
+// or it cannot be read as a timeline.
+bool read_record(const std::string& path, std::vector<SyncTrack>* tracks);
+
+// Every track file a layout writes for `tracks`: (file name, bytes).
+using WrittenFiles = std::set<std::pair<std::string, std::string>>;
+WrittenFiles written_files(const std::vector<SyncTrack>& tracks);
+
+// Whether the folder holds anything not among `written`: a file of another
+// name or with other bytes, anything that is not an ordinary file, or
+// anything that cannot be read. A file of `written` that is gone is no loss:
+// a session never deletes one.
+bool holds_more_than(const std::filesystem::path& folder, const WrittenFiles& written);
+
+// ---- The text of a kept folder
+
+// The keys of `found` that differ from those of `reference`, as timeline
+// text: a key put or changed is one line; a key that `found` no longer has
+// is a comment. Tracks of `reference` that `found` lacks are not compared.
+// "" when none differs.
+std::string differing_keys(const std::vector<SyncTrack>& found, const std::vector<SyncTrack>& reference);
+
+// The text written beside a kept track folder: first the keys that differ
+// from `reference` (what `reference_is` says it is), then every track of the
+// folder's files, as `synctimeline dump` prints them, and a comment for each
+// entry that is no readable track file.
+std::string kept_folder_text(const std::filesystem::path& folder, const std::vector<SyncTrack>& reference,
+                             const std::string& reference_is);
+
+// ---- Names
+
+// "sync_tracker 2026-12-12 09-50-07" for n = 1, then "... (n)".
+std::string kept_name(const platform::LocalTime& when, int n);
+
+// ---- The links
+
+// What is at the place of an asset folder's link, data/<folder>: nothing; a
+// link of an earlier build's (one into the source tree's data/, or one whose
+// target is gone, left by a checkout that moved); or anything else, which
+// is the user's and in the way.
+enum class AssetPlace { Free, BuildsLink, InTheWay };
+AssetPlace asset_place(const std::filesystem::path& place, const std::filesystem::path& source_data);
+
+// ---- The swap
+
+// Puts the folder `staging` in place of `target` in one rename. Whatever
+// was at `target` goes to a path of `displaced`: `staging` itself when the
+// file system swaps the two in one step, so that `target` is never missing
+// for a save that writes there. Where it cannot (exchange answers
+// not_supported), `target` is renamed aside first: a save that makes it
+// again in the instant before the new folder comes in is moved aside too,
+// so `displaced` may hold more than one.
+struct Swap {
+    std::vector<std::string> displaced;
+    std::error_code error;  // nothing was swapped in
+};
+struct SwapSeams {
+    // platform::exchange_entries, or a stand-in.
+    std::function<std::error_code(const std::string&, const std::string&)> exchange;
+    // Runs at each instant between two renames.
+    std::function<void()> between;
+};
+Swap swap_in(const std::string& staging, const std::string& target, const SwapSeams& seams = {});
+
+// ---- The layout
+
+struct Layout {
+    std::string source;              // the source tree, whose data/ holds the asset folders
+    std::string run;                 // the run directory
+    std::vector<SyncTrack> tracks;   // a file each in data/sync_tracker/
+};
+
+// Run between the layout's steps with the next step's name: where a test
+// saves as an editing session would at that moment.
+using StepHook = std::function<void(const std::string& step)>;
+
+// Lays the run directory out: 0, or 1 having said why on `err`. What it
+// kept, and where, it says on `out`. Anything of the user's where an asset
+// link goes stops it before it changes anything.
+int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const StepHook& hook = nullptr);
+
+}  // namespace run_dir
