@@ -69,8 +69,9 @@ struct SyncWork {
     uint64_t bytes_received = 0;  // taken from the socket
     uint64_t commands = 0;        // editor commands applied
     uint64_t key_edits = 0;       // of them, keys put or removed
-    // The longest the calls let the socket hold them, summed: a connection
-    // attempt's wait; a poll never waits.
+    // How long the calls let the socket hold them at most, in all: only a
+    // connection attempt waits, at most the wait it is given; a poll never
+    // does.
     int64_t wait_ms = 0;
 };
 

@@ -219,6 +219,11 @@ bool wait_for_bytes(int socket, size_t bytes, double deadline_ms = 20000) {
     }
 }
 
+// A stall limit that no editor taking part reaches, however busy the
+// machine: for the phases of a test in which the editor is not the one
+// stalling.
+constexpr int kPatientMs = 600000;
+
 // What the device did between two readings of its counts.
 SyncWork work_between(const SyncWork& before, const SyncWork& after) {
     return {after.bytes_received - before.bytes_received, after.commands - before.commands,
@@ -300,6 +305,7 @@ TEST(SyncClientDevice, ATricklingEditorNeverHoldsAPoll) {
     constexpr int kStallLimitMs = 1000;
     FakeSyncEditor editor;
     auto device = connected_device(editor);
+    device->stall_limit_ms = kPatientMs;
     auto poll_once = [&](SyncWork& polled) {
         const SyncWork before = device->work;
         int result = -2;
@@ -411,6 +417,7 @@ TEST(SyncClientDevice, AStalledEditorNeverHoldsAFrame) {
         EXPECT_GE(ms_since(stall_from), kStallLimitMs);
 
         // An editor that behaves gets every track and sends keys.
+        device->stall_limit_ms = kPatientMs;
         good.start_accept();
         loop.reconnect_port = good.port();
         ASSERT_TRUE(loop.run_until(*device, [&] { return device->socket >= 0; }, 10000));
@@ -444,6 +451,7 @@ TEST(SyncClientDevice, AKeyFloodIsSpreadOverPollsOfTheBudget) {
     FakeSyncEditor editor;
     std::future<void> sending;
     auto device = connected_device(editor);
+    device->stall_limit_ms = kPatientMs;  // a command cut at the budget waits for the next poll
     std::vector<uint8_t> bytes = FakeSyncEditor::key_flood(kKeys);
     std::vector<size_t> command_ends;  // where each command ends in `bytes`
     for (size_t end = SyncCmdSize::PutKey; end <= bytes.size(); end += SyncCmdSize::PutKey) command_ends.push_back(end);
@@ -759,6 +767,7 @@ TEST_F(MusicClientTest, ASilentEditorDoesNotHoldTheShow) {
     EXPECT_TRUE(frames_until([&] { return editor.client_closed(0); }));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "sync editor did not answer the greeting in time\n");
 
+    music->sync_device->stall_limit_ms = kPatientMs;
     editor.start_accept();
     ASSERT_TRUE(frames_until([&] { return music->sync_device->socket >= 0; }));
     ASSERT_TRUE(editor.finish_accept());
