@@ -53,7 +53,7 @@ std::string display_name() {
 
 }  // namespace
 
-bool sdl_video_connect(double seconds, std::string& why) {
+bool sdl_video_connect(double seconds, std::string& why, int* tries) {
     // Only a named display is worth waiting for; without one the first
     // answer is the last.
     const bool named = !display_name().empty();
@@ -78,7 +78,9 @@ bool sdl_video_connect(double seconds, std::string& why) {
     };
 
     const Uint64 start = SDL_GetTicks64();
+    if (tries) *tries = 0;
     for (;;) {
+        if (tries) ++*tries;
         if (pin && all_drivers_tried && !pinned) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, own_driver);
             pinned = true;

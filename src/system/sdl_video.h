@@ -20,5 +20,6 @@ bool sdl_video_init();
 // something (no "offscreen" or "dummy" fallback unless SDL_VIDEODRIVER asks
 // for it), tried again until `seconds` have passed while a display is named.
 // Returns false with the last reason in `why`; the subsystem is then down.
-// For code that manages SDL itself (the GL tests' shared context).
-bool sdl_video_connect(double seconds, std::string& why);
+// `tries`, when given, gets the number of attempts made. For code that
+// manages SDL itself (the GL tests' shared context).
+bool sdl_video_connect(double seconds, std::string& why, int* tries = nullptr);

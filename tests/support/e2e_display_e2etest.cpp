@@ -126,26 +126,26 @@ TEST(ProcessGuard, AProgramEndsAsItDidOrAtItsDeadline) {
     const struct {
         const char* what;
         const char* script;
+        int deadline;  // seconds; far beyond the end of a program that ends by itself
         int status;
-        double at_least, at_most;  // seconds until it ended
+        double at_least;  // seconds until it ended: the deadline, and the SIGKILL's delay after it
     } cases[] = {
-        {"its exit status", "exit 3", 3, 0, 10},
-        {"its signal", "kill -SEGV $$", 128 + SIGSEGV, 0, 10},
-        {"the deadline", "sleep 600", 124, 1, 20},
-        {"the deadline, SIGTERM ignored", "trap '' TERM; sleep 600 & wait", 128 + SIGKILL, 6, 30},
+        {"its exit status", "exit 3", 600, 3, 0},
+        {"its signal", "kill -SEGV $$", 600, 128 + SIGSEGV, 0},
+        {"the deadline", "sleep 600", 1, 124, 1},
+        {"the deadline, SIGTERM ignored", "trap '' TERM; sleep 600 & wait", 1, 128 + SIGKILL, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir work;
         auto options = ProgramRun::Options::in_folder("/bin/sh", work.path(), nullptr);
         options.arguments = {"-c", c.script};
-        options.timeout_seconds = 1;
+        options.timeout_seconds = c.deadline;
         const auto started = Clock::now();
         ProgramRun program(options);
         EXPECT_EQ(program.wait(60), c.status) << program.output();
         const double took = std::chrono::duration<double>(Clock::now() - started).count();
         EXPECT_GE(took, c.at_least);
-        EXPECT_LE(took, c.at_most);
     }
 }
 

@@ -156,6 +156,19 @@ std::vector<uint8_t> FakeSyncEditor::message(uint8_t code, std::vector<uint32_t>
     return m;
 }
 
+std::vector<uint8_t> FakeSyncEditor::key_flood(int keys) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(14 * static_cast<size_t>(keys));
+    for (int i = 0; i < keys; ++i) {
+        const float value = static_cast<float>(i);
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        const std::vector<uint8_t> m = message(0, {0, static_cast<uint32_t>(keys - i), bits}, {1});
+        bytes.insert(bytes.end(), m.begin(), m.end());
+    }
+    return bytes;
+}
+
 void FakeSyncEditor::put_key(uint32_t track, int32_t row, float value, uint8_t type) {
     uint32_t bits;
     std::memcpy(&bits, &value, 4);

@@ -55,6 +55,10 @@ public:
     // Big-endian encoding helpers for building raw messages.
     static std::vector<uint8_t> message(uint8_t code, std::vector<uint32_t> fields,
                                         std::vector<uint8_t> tail = {});
+    // `keys` linear keys for track 0 in descending rows, `keys` down to 1,
+    // key i (from 0) of value i: each lands before all the keys sent before
+    // it, the dearest order for a track.
+    static std::vector<uint8_t> key_flood(int keys);
 
 private:
     bool recv_exact(void* data, size_t size, int timeout_ms);

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <chrono>
 #include <deque>
 
 #include "system/frametimer.h"
@@ -77,10 +78,14 @@ TEST_F(FrameTimer, WithoutAFrequencyATickIsAMillisecond) {
 
 TEST_F(FrameTimer, TheMonotonicClockAdvances) {
     frame_timer_set_counter(nullptr);
+    const auto started = std::chrono::steady_clock::now();
     frame_timer_init();
     float before = frame_timer_now();
+    // Counted from the start: never more than has passed since just before
+    // it on the same clock (the float's rounding aside).
+    const double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(before, 0.0f);
-    EXPECT_LT(before, 1.0f);
+    EXPECT_LE(before, passed * 1.001);
     frame_timer_update();
     frame_timer_update();
     EXPECT_GT(frame_timer_now(), before);

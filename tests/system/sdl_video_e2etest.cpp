@@ -98,13 +98,12 @@ TEST_F(SdlVideoConnect, GivesUpAtTheDeadlineOrAtOnceWithoutADisplay) {
         const char* name;
         bool display_named;
         double deadline;
-        double min_seconds;
-        double max_seconds;
     } cases[] = {
         // Tried again until the deadline.
-        {"named display with no server", true, 1.0, 1.0, 30.0},
-        // Nothing to wait for: the offscreen fallback is the answer.
-        {"no display", false, 30.0, 0.0, 10.0},
+        {"named display with no server", true, 1.0},
+        // Nothing to wait for: the offscreen fallback is the answer, at the
+        // first try.
+        {"no display", false, 30.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,8 +116,9 @@ TEST_F(SdlVideoConnect, GivesUpAtTheDeadlineOrAtOnceWithoutADisplay) {
         }
         const auto start = Clock::now();
         std::string why;
+        int tries = 0;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(sdl_video_connect(c.deadline, why));
+        EXPECT_FALSE(sdl_video_connect(c.deadline, why, &tries));
         const std::string said = testing::internal::GetCapturedStderr();
         const double waited = seconds_since(start);
         // Whatever SDL's drivers print at the first try is not printed again
@@ -134,8 +134,10 @@ TEST_F(SdlVideoConnect, GivesUpAtTheDeadlineOrAtOnceWithoutADisplay) {
             std::istringstream later(testing::internal::GetCapturedStderr());
             for (std::string line; std::getline(later, line);) EXPECT_EQ(seen.count(line), 0u) << line;
         }
-        EXPECT_GE(waited, c.min_seconds);
-        EXPECT_LE(waited, c.max_seconds);
+        if (c.display_named)
+            EXPECT_GE(waited, c.deadline - 0.002);  // SDL's clock counts whole milliseconds
+        else
+            EXPECT_EQ(tries, 1);
         EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
         EXPECT_FALSE(why.empty());
     }

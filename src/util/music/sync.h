@@ -39,6 +39,12 @@ namespace SyncCmd {
 enum : uint8_t { PutKey = 0, RemoveKey = 1, RequestTrack = 2, Row = 3, Pause = 4, SaveAll = 5 };
 }
 
+// The length on the wire of each command the editor sends, its code byte
+// included.
+namespace SyncCmdSize {
+enum : size_t { PutKey = 14, RemoveKey = 9, Row = 5, Pause = 2, SaveAll = 1 };
+}
+
 // How long the editor may take to answer the greeting, to send the rest of a
 // command it began or to take what the client sends, before the connection
 // counts as lost.
@@ -49,8 +55,25 @@ constexpr int kSyncSocketTimeoutMs = 5000;
 // frame, and a silent one costs it once per attempt.
 constexpr int kSyncReconnectWaitMs = 100;
 
-// How much of the editor's data one poll takes: about 4,600 key commands.
+// How much of the editor's data one poll takes: about 4,700 new keys.
 constexpr size_t kSyncPollBudgetBytes = 64 * 1024;
+// So the most key edits one poll applies: a budget of removals, the shortest
+// key command, one of them completing a command the poll before cut short.
+constexpr size_t kSyncPollBudgetKeys =
+    (kSyncPollBudgetBytes + SyncCmdSize::RemoveKey - 1) / SyncCmdSize::RemoveKey;
+
+// What the editor connection has cost so far, counted where the work is
+// done: what a frame spends on the editor, in units that do not depend on
+// the machine (the tests read it around each update).
+struct SyncWork {
+    uint64_t bytes_received = 0;  // taken from the socket
+    uint64_t commands = 0;        // editor commands applied
+    uint64_t key_edits = 0;       // of them, keys put or removed
+    // How long the calls let the socket hold them at most, in all: only a
+    // connection attempt waits, at most the wait it is given; a poll never
+    // does.
+    int64_t wait_ms = 0;
+};
 
 class SyncDevice {
 public:
@@ -118,6 +141,7 @@ public:
     int stall_limit_ms = kSyncSocketTimeoutMs;
     std::vector<uint8_t> inbox;   // received bytes of a command not yet whole
     std::vector<uint8_t> outbox;  // bytes the editor has not taken yet
+    SyncWork work;
 
 private:
     SyncDevice();

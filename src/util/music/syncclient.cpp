@@ -31,11 +31,11 @@ uint32_t get_be32(const uint8_t* p) {
 // The length of the command that `code` opens, 0 for an unknown code.
 size_t command_size(uint8_t code) {
     switch (code) {
-        case SyncCmd::PutKey: return 14;
-        case SyncCmd::RemoveKey: return 9;
-        case SyncCmd::Row: return 5;
-        case SyncCmd::Pause: return 2;
-        case SyncCmd::SaveAll: return 1;
+        case SyncCmd::PutKey: return SyncCmdSize::PutKey;
+        case SyncCmd::RemoveKey: return SyncCmdSize::RemoveKey;
+        case SyncCmd::Row: return SyncCmdSize::Row;
+        case SyncCmd::Pause: return SyncCmdSize::Pause;
+        case SyncCmd::SaveAll: return SyncCmdSize::SaveAll;
         default: return 0;
     }
 }
@@ -133,7 +133,9 @@ int SyncDevice::connect(const std::string& host, int port, int wait_ms) {
     if (attempt) wait_ms = 0;
     if (!attempt) attempt = std::make_unique<SyncConnectAttempt>(host, port);
     const int64_t left = stall_limit_ms - (steady_ms() - attempt->started_ms());
-    const int result = attempt->advance(static_cast<int>(std::clamp<int64_t>(left, 0, std::max(wait_ms, 0))));
+    const int wait = static_cast<int>(std::clamp<int64_t>(left, 0, std::max(wait_ms, 0)));
+    work.wait_ms += wait;
+    const int result = attempt->advance(wait);
     if (result == 0 && steady_ms() - attempt->started_ms() < stall_limit_ms) return -1;
     if (result == 0) std::fprintf(stderr, "sync editor did not answer the greeting in time\n");
     if (result != 1) {
@@ -198,6 +200,8 @@ int SyncDevice::apply_commands(const SyncCallbacks* callbacks, void* opaque) {
             tracks[edits[i].first]->apply_edits(std::move(of_track));
             i = j;
         }
+        work.commands += edits.size();
+        work.key_edits += edits.size();
         edits.clear();
     };
 
@@ -236,6 +240,7 @@ int SyncDevice::apply_commands(const SyncCallbacks* callbacks, void* opaque) {
             continue;
         }
         apply_edits();
+        ++work.commands;
         if (code == SyncCmd::Row) {
             if (callbacks && callbacks->set_row) callbacks->set_row(opaque, static_cast<int32_t>(get_be32(m + 1)));
         } else if (code == SyncCmd::Pause) {
@@ -267,6 +272,7 @@ int SyncDevice::poll(int32_t row, const SyncCallbacks* callbacks, void* opaque) 
         got += static_cast<size_t>(n);
     }
     inbox.resize(had + got);
+    work.bytes_received += got;
     const size_t before = inbox.size();
     if (apply_commands(callbacks, opaque) != 0) return -1;
     if (closed) return disconnect();

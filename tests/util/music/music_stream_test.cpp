@@ -1,6 +1,7 @@
 // The music object with a soundtrack: loading, the clock played from the
 // song, and the spectrum, level and waveform queries. The play stream runs
 // on a hand-stepped clock, so nothing sleeps and no sound device is opened.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,13 +233,19 @@ TEST_F(SoundtrackTest, NoOutputDeviceMeansSilentPlayOnTheClockWithOneLogLine) {
     const char* saved = std::getenv("SDL_AUDIODRIVER");
     const std::string saved_driver = saved ? saved : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    use_soundtrack("song.ogg", ogg_tone(44100, 2, 0.5));
+    // Long enough that it still plays when asked, however busy the machine.
+    use_soundtrack("song.ogg", ogg_tone(8000, 2, 20.0));
     testing::internal::CaptureStdout();
     {
         Music music;
+        const auto started = std::chrono::steady_clock::now();
         music.start();
         EXPECT_TRUE(music.is_playing());
-        EXPECT_LT(music.get_time(), 0.5f);
+        // On the monotonic clock from the start: never more than has passed
+        // since just before it.
+        const float time = music.get_time();
+        EXPECT_GE(time, 0.0f);
+        EXPECT_LE(time, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
     const std::string out = testing::internal::GetCapturedStdout();
     if (saved) setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");

@@ -1,9 +1,12 @@
 #include "util/music/syncclient.h"
 
 #include <poll.h>
-#include <time.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -203,17 +206,53 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+// Waits until at least `bytes` have arrived on the socket, unread; false
+// when they have not within the deadline.
+bool wait_for_bytes(int socket, size_t bytes, double deadline_ms = 20000) {
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(socket, FIONREAD, &queued) != 0) return false;
+        if (queued >= 0 && static_cast<size_t>(queued) >= bytes) return true;
+        if (ms_since(start) > deadline_ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A stall limit that no editor taking part reaches, however busy the
+// machine: for the phases of a test in which the editor is not the one
+// stalling.
+constexpr int kPatientMs = 600000;
+
+// What the device did between two readings of its counts.
+SyncWork work_between(const SyncWork& before, const SyncWork& after) {
+    return {after.bytes_received - before.bytes_received, after.commands - before.commands,
+            after.key_edits - before.key_edits, after.wait_ms - before.wait_ms};
+}
+
+// Runs `poll`, which must not wait for the editor: the editor of these tests
+// sends nothing more until it has returned, so a poll that waited would wait
+// for ever. A watchdog shuts the socket down once the deadline has passed,
+// which ends any wait on it; true when the poll returned before that.
+bool returns_on_its_own(int socket, const std::function<void()>& poll) {
+    std::promise<void> returned;
+    std::atomic<bool> shut{false};
+    std::thread watchdog([socket, &shut, done = returned.get_future()] {
+        if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return;
+        shut = true;
+        ::shutdown(socket, SHUT_RDWR);
+    });
+    poll();
+    returned.set_value();
+    watchdog.join();
+    return !shut;
 }
 
 // Polls as a frame loop would, about every 2 ms, until `done` or the
-// deadline; keeps the longest poll, the stall a frame would see.
+// deadline; keeps the most that any frame's sync update did.
 struct FrameLoop {
-    double worst_ms = 0.0;
-    double worst_cpu_ms = 0.0;  // the same poll's processor time, less the machine's load
+    SyncWork most_polled;  // the most one poll took, applied and waited, each on its own
+    int64_t most_update_wait_ms = 0;  // a frame's poll and reconnection together
     int polls = 0;
     // When set, a failed poll reconnects to this port of 127.0.0.1 in the
     // same frame, as the music object does.
@@ -221,24 +260,17 @@ struct FrameLoop {
     // When set, the music plays: every frame reports a new row.
     bool playing = false;
 
-    // Runs a frame's work and keeps its time when it is the longest.
-    void timed(const std::function<void()>& work) {
-        const Clock::time_point before = Clock::now();
-        const double cpu_before = thread_cpu_ms();
-        work();
-        const double took = ms_since(before);
-        if (took > worst_ms) {
-            worst_ms = took;
-            worst_cpu_ms = thread_cpu_ms() - cpu_before;
-        }
-    }
-
     void frame(SyncDevice& device) {
         static const SyncCallbacks kPlaying{nullptr, nullptr, [](void*) -> int32_t { return 1; }};
-        timed([&] {
-            if (device.poll(playing ? polls : 0, playing ? &kPlaying : nullptr, nullptr) != 0 && reconnect_port != 0)
-                device.connect("127.0.0.1", reconnect_port, kSyncReconnectWaitMs);
-        });
+        const SyncWork before = device.work;
+        const int polled = device.poll(playing ? polls : 0, playing ? &kPlaying : nullptr, nullptr);
+        const SyncWork poll = work_between(before, device.work);
+        most_polled.bytes_received = std::max(most_polled.bytes_received, poll.bytes_received);
+        most_polled.commands = std::max(most_polled.commands, poll.commands);
+        most_polled.key_edits = std::max(most_polled.key_edits, poll.key_edits);
+        most_polled.wait_ms = std::max(most_polled.wait_ms, poll.wait_ms);
+        if (polled != 0 && reconnect_port != 0) device.connect("127.0.0.1", reconnect_port, kSyncReconnectWaitMs);
+        most_update_wait_ms = std::max(most_update_wait_ms, device.work.wait_ms - before.wait_ms);
         ++polls;
     }
 
@@ -251,62 +283,86 @@ struct FrameLoop {
         }
         return true;
     }
+
+    // No frame did more than the design lets one frame do: a poll takes the
+    // budget at most and never waits on the socket; a reconnection waits
+    // the reconnect wait at most.
+    void expect_within_budget() const {
+        EXPECT_LE(most_polled.bytes_received, kSyncPollBudgetBytes);
+        EXPECT_LE(most_polled.key_edits, kSyncPollBudgetKeys);
+        EXPECT_EQ(most_polled.wait_ms, 0) << "a poll waited on the socket";
+        EXPECT_LE(most_update_wait_ms, kSyncReconnectWaitMs);
+    }
 };
 
-// How long a poll may take in these tests: far below the editor's time-outs,
-// generous for a loaded machine and the sanitizers.
-constexpr double kFrameBoundMs = 250.0;
-
-// An editor that trickles its commands a byte at a time, then sends half a
-// command and falls silent: no poll waits for it, the trickled keys arrive
-// whole, and the stalled peer is dropped once its command is overdue.
-TEST(SyncClientDevice, ATricklingEditorNeverHoldsAFrame) {
+// A poll takes what has arrived and never waits for more: before the editor
+// writes anything a poll returns having read nothing; then the editor sends
+// its commands a byte at a time, each byte only once the poll before has
+// returned, and every poll comes back with that byte, each key applying with
+// its last byte. Half a command followed by silence is dropped once the
+// command is overdue, and the half key never applies.
+TEST(SyncClientDevice, ATricklingEditorNeverHoldsAPoll) {
+    constexpr int kStallLimitMs = 1000;
     FakeSyncEditor editor;
-    std::future<void> sending;
     auto device = connected_device(editor);
+    device->stall_limit_ms = kPatientMs;
+    auto poll_once = [&](SyncWork& polled) {
+        const SyncWork before = device->work;
+        int result = -2;
+        ASSERT_TRUE(returns_on_its_own(device->socket, [&] { result = device->poll(0, nullptr, nullptr); }));
+        ASSERT_EQ(result, 0);
+        polled = work_between(before, device->work);
+        EXPECT_EQ(polled.wait_ms, 0);
+    };
+
+    for (int frame = 0; frame < 3; ++frame) {
+        SyncWork polled;
+        ASSERT_NO_FATAL_FAILURE(poll_once(polled));
+        EXPECT_EQ(polled.bytes_received, 0u);
+        EXPECT_EQ(polled.commands, 0u);
+    }
+
     std::vector<uint8_t> bytes = FakeSyncEditor::message(0, {0, 16, 0x40400000}, {1});
     std::vector<uint8_t> second = FakeSyncEditor::message(0, {1, 8, 0x3F800000}, {2});
     bytes.insert(bytes.end(), second.begin(), second.end());
-    sending = std::async(std::launch::async, [&editor, bytes] {
-        for (uint8_t b : bytes) {
-            editor.send_raw({b});
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-    });
-    FrameLoop trickle;
-    EXPECT_TRUE(trickle.run_until(
-        *device, [&] { return device->tracks[1]->keys.size() == 1 || device->socket < 0; }, 20000));
-    sending.get();
-    std::printf("trickle of %zu bytes: worst poll %.1f ms (%.1f ms processor) over %d polls\n", bytes.size(),
-                trickle.worst_ms, trickle.worst_cpu_ms, trickle.polls);
-    EXPECT_LT(trickle.worst_ms, kFrameBoundMs);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "byte " << i);
+        editor.send_raw({bytes[i]});
+        ASSERT_TRUE(wait_for_bytes(device->socket, 1));
+        SyncWork polled;
+        ASSERT_NO_FATAL_FAILURE(poll_once(polled));
+        EXPECT_EQ(polled.bytes_received, 1u);
+        const bool last_of_a_key = (i + 1) % SyncCmdSize::PutKey == 0;
+        EXPECT_EQ(polled.key_edits, last_of_a_key ? 1u : 0u);
+    }
     ASSERT_GE(device->socket, 0);
     ASSERT_EQ(device->tracks[0]->keys.size(), 1u);
     EXPECT_EQ(device->tracks[0]->keys[0].row, 16);
     EXPECT_EQ(device->tracks[0]->keys[0].value, 3.0f);
     EXPECT_EQ(device->tracks[0]->keys[0].type, SyncKeyType::Linear);
+    ASSERT_EQ(device->tracks[1]->keys.size(), 1u);
     EXPECT_EQ(device->tracks[1]->keys[0].type, SyncKeyType::Smoothstep);
 
     // Half a key, then silence.
+    device->stall_limit_ms = kStallLimitMs;
     editor.send_raw(FakeSyncEditor::message(0, {0, 32}));
     const Clock::time_point sent = Clock::now();
     FrameLoop stalled;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(stalled.run_until(*device, [&] { return device->socket < 0; }, 3 * kSyncSocketTimeoutMs));
-    testing::internal::GetCapturedStderr();
-    const double dropped_after = ms_since(sent);
-    std::printf("half a command then silence: worst poll %.1f ms (%.1f ms processor), dropped after %.0f ms\n",
-                stalled.worst_ms, stalled.worst_cpu_ms, dropped_after);
-    EXPECT_LT(stalled.worst_ms, kFrameBoundMs);
-    EXPECT_GE(dropped_after, kSyncSocketTimeoutMs - 100);
+    EXPECT_TRUE(stalled.run_until(*device, [&] { return device->socket < 0; }, 20 * kStallLimitMs));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "sync editor stalled in the middle of a command\n");
+    EXPECT_GE(ms_since(sent), kStallLimitMs);
+    stalled.expect_within_budget();
+    EXPECT_EQ(stalled.most_polled.commands, 0u);
     EXPECT_TRUE(editor.client_closed());
     EXPECT_EQ(device->tracks[0]->keys.size(), 1u);  // the half key never applied
 }
 
-// Editors that stop taking part: no sync update (the poll, and the
-// reconnection when it fails) holds a frame for long, whichever way the
-// editor stalls; each is dropped once overdue, and an editor that behaves is
-// served afterwards: every track requested again, its keys applied.
+// Editors that stop taking part: no frame's sync update (the poll, and the
+// reconnection when it fails) waits on the editor beyond the reconnect wait,
+// whichever way the editor stalls; each is dropped once overdue, and an
+// editor that behaves is served afterwards: every track requested again,
+// its keys applied.
 TEST(SyncClientDevice, AStalledEditorNeverHoldsAFrame) {
     constexpr int kStallLimitMs = 1000;
     struct Case {
@@ -342,24 +398,26 @@ TEST(SyncClientDevice, AStalledEditorNeverHoldsAFrame) {
             ASSERT_TRUE(loop.run_until(*device, [&] { return device->socket >= 0; }, 10000));
             stall_from = Clock::now();
             // Until a whole request waits: the system's buffers are full.
+            // Requests go out as far as the editor takes them, without
+            // waiting.
             const size_t kNameSize = 256 * 1024;
+            const int64_t waited_ms = device->work.wait_ms;
             while (device->outbox.size() < kNameSize) {
                 ASSERT_LT(names.size(), 200u) << "the editor's window never filled";
                 names.push_back(std::to_string(names.size()) + std::string(kNameSize, 't'));
-                loop.timed([&] { ASSERT_NE(device->open_track(names.back(), 0.0f), nullptr); });
+                ASSERT_NE(device->open_track(names.back(), 0.0f), nullptr);
             }
+            EXPECT_EQ(device->work.wait_ms, waited_ms);
         }
 
         testing::internal::CaptureStderr();
         EXPECT_TRUE(loop.run_until(
-            *device, [&] { return c.reads ? stalled.client_closed(0) : device->socket < 0; }, 10 * kStallLimitMs));
+            *device, [&] { return c.reads ? stalled.client_closed(0) : device->socket < 0; }, 20 * kStallLimitMs));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_line);
-        const double dropped_after = ms_since(stall_from);
-        EXPECT_GE(dropped_after, kStallLimitMs);
-        const double worst_stalled = loop.worst_ms;
-        const double worst_stalled_cpu = loop.worst_cpu_ms;
+        EXPECT_GE(ms_since(stall_from), kStallLimitMs);
 
         // An editor that behaves gets every track and sends keys.
+        device->stall_limit_ms = kPatientMs;
         good.start_accept();
         loop.reconnect_port = good.port();
         ASSERT_TRUE(loop.run_until(*device, [&] { return device->socket >= 0; }, 10000));
@@ -378,51 +436,72 @@ TEST(SyncClientDevice, AStalledEditorNeverHoldsAFrame) {
         EXPECT_EQ(device->tracks[1]->keys[0].value, 3.0f);
         EXPECT_EQ(device->tracks[0]->keys.size(), 0u);  // every key comes from the editor again
         EXPECT_GE(device->socket, 0);
-
-        std::printf("editor that %s: %zu tracks, worst sync update %.1f ms (%.1f ms processor) while it stalled, "
-                    "dropped after %.0f ms; %.1f ms over %d updates in all\n",
-                    c.what, names.size(), worst_stalled, worst_stalled_cpu, dropped_after, loop.worst_ms,
-                    loop.polls);
-        EXPECT_LT(loop.worst_ms, kFrameBoundMs);
+        loop.expect_within_budget();
     }
 }
 
 // 100,000 keys in descending rows (each one lands before all the others),
-// then a replacement, a removal and a key on the other track: they all apply,
-// in order, and no poll holds a frame for long.
-TEST(SyncClientDevice, AKeyFloodIsSpreadOverFrames) {
+// then a replacement, a removal and a key on the other track, arriving
+// faster than the client takes them: every poll takes the budget, no more
+// though more is waiting, applies every command it completed, in the
+// editor's order, and waits for nothing; the flood takes as many polls as it
+// holds budgets.
+TEST(SyncClientDevice, AKeyFloodIsSpreadOverPollsOfTheBudget) {
     constexpr int kKeys = 100000;
     FakeSyncEditor editor;
     std::future<void> sending;
     auto device = connected_device(editor);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(14 * (kKeys + 3));
-    auto add = [&bytes](const std::vector<uint8_t>& m) { bytes.insert(bytes.end(), m.begin(), m.end()); };
-    for (int i = 0; i < kKeys; ++i) {
-        float value = static_cast<float>(i);
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        add(FakeSyncEditor::message(0, {0, static_cast<uint32_t>(kKeys - i), bits}, {1}));
-    }
+    device->stall_limit_ms = kPatientMs;  // a command cut at the budget waits for the next poll
+    std::vector<uint8_t> bytes = FakeSyncEditor::key_flood(kKeys);
+    std::vector<size_t> command_ends;  // where each command ends in `bytes`
+    for (size_t end = SyncCmdSize::PutKey; end <= bytes.size(); end += SyncCmdSize::PutKey) command_ends.push_back(end);
+    auto add = [&](const std::vector<uint8_t>& m) {
+        bytes.insert(bytes.end(), m.begin(), m.end());
+        command_ends.push_back(bytes.size());
+    };
     add(FakeSyncEditor::message(0, {0, 5, 0xBF800000}, {0}));  // row 5 again: -1.0, step
     add(FakeSyncEditor::message(1, {0, 7}));                   // row 7 removed
     add(FakeSyncEditor::message(0, {1, 1, 0x3F800000}, {0}));  // the last command
+    // Room in the client's receive buffer for more than a poll takes, as
+    // the system gives a reader that falls behind.
+    const int room = 4 * static_cast<int>(kSyncPollBudgetBytes);
+    ASSERT_EQ(::setsockopt(device->socket, SOL_SOCKET, SO_RCVBUF, &room, sizeof room), 0);
     sending = std::async(std::launch::async, [&editor, &bytes] { editor.send_raw(bytes); });
 
-    const Clock::time_point start = Clock::now();
-    FrameLoop flood;
-    EXPECT_TRUE(flood.run_until(
-        *device, [&] { return device->tracks[1]->keys.size() == 1 || device->socket < 0; }, 120000));
-    const double total_ms = ms_since(start);
+    const SyncWork start = device->work;
+    size_t taken = 0;
+    size_t polls = 0;
+    const std::vector<SyncKey>& keys = device->tracks[0]->keys;
+    while (taken < bytes.size()) {
+        SCOPED_TRACE(testing::Message() << "poll " << polls << " from byte " << taken);
+        const size_t left = bytes.size() - taken;
+        ASSERT_TRUE(wait_for_bytes(device->socket, std::min(kSyncPollBudgetBytes + 1, left)));
+        const SyncWork before = device->work;
+        ASSERT_EQ(device->poll(0, nullptr, nullptr), 0);
+        ++polls;
+        const SyncWork polled = work_between(before, device->work);
+        ASSERT_EQ(polled.bytes_received, std::min(kSyncPollBudgetBytes, left));
+        taken += polled.bytes_received;
+        EXPECT_LE(polled.key_edits, kSyncPollBudgetKeys);
+        EXPECT_EQ(polled.wait_ms, 0);
+        // Every whole command so far applied, in order: the track holds the
+        // first keys sent, the last of them in the lowest row.
+        const size_t whole = static_cast<size_t>(
+            std::upper_bound(command_ends.begin(), command_ends.end(), taken) - command_ends.begin());
+        ASSERT_EQ(device->work.commands - start.commands, whole);
+        if (whole <= static_cast<size_t>(kKeys)) {
+            ASSERT_EQ(keys.size(), whole);
+            if (whole > 0) {
+                ASSERT_EQ(keys.front().row, kKeys - static_cast<int32_t>(whole) + 1);
+            }
+        }
+    }
     sending.get();
-    std::printf("flood of %d keys: worst poll %.1f ms (%.1f ms processor), all applied after %.0f ms over %d polls\n",
-                kKeys, flood.worst_ms, flood.worst_cpu_ms, total_ms, flood.polls);
-    // Processor time: a loaded machine may hold a poll's thread longer, but
-    // what the poll itself costs is what a frame pays.
-    EXPECT_LT(flood.worst_cpu_ms, kFrameBoundMs);
+    EXPECT_EQ(polls, (bytes.size() + kSyncPollBudgetBytes - 1) / kSyncPollBudgetBytes);
+    EXPECT_EQ(device->work.key_edits - start.key_edits, static_cast<uint64_t>(kKeys) + 3);
+    EXPECT_TRUE(device->inbox.empty());
     ASSERT_GE(device->socket, 0);
 
-    const std::vector<SyncKey>& keys = device->tracks[0]->keys;
     ASSERT_EQ(keys.size(), static_cast<size_t>(kKeys - 1));  // rows 1 to kKeys, less row 7
     for (size_t k = 0; k < keys.size(); ++k) {
         const int32_t row = static_cast<int32_t>(k < 6 ? k + 1 : k + 2);
@@ -430,6 +509,8 @@ TEST(SyncClientDevice, AKeyFloodIsSpreadOverFrames) {
         const float value = row == 5 ? -1.0f : static_cast<float>(kKeys - row);
         ASSERT_EQ(keys[k].value, value) << "row " << row;
     }
+    ASSERT_EQ(device->tracks[1]->keys.size(), 1u);
+    EXPECT_EQ(device->tracks[1]->keys[0].value, 1.0f);
 }
 
 // The music object as a client of the editor.
@@ -667,14 +748,15 @@ TEST_F(MusicClientTest, ASilentEditorDoesNotHoldTheShow) {
     music->sync_device->stall_limit_ms = 1000;
     editor.drop_client();
     editor.start_accept("");
-    double worst_ms = 0.0;
+    // The longest a frame's update let the socket hold it.
+    int64_t most_wait_ms = 0;
     auto frames_until = [&](const std::function<bool()>& done) {
         const Clock::time_point start = Clock::now();
         while (!done() && ms_since(start) < 10000) {
             now += 16;
-            const Clock::time_point before = Clock::now();
+            const int64_t before = music->sync_device->work.wait_ms;
             music->update();
-            worst_ms = std::max(worst_ms, ms_since(before));
+            most_wait_ms = std::max(most_wait_ms, music->sync_device->work.wait_ms - before);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return done();
@@ -685,12 +767,13 @@ TEST_F(MusicClientTest, ASilentEditorDoesNotHoldTheShow) {
     EXPECT_TRUE(frames_until([&] { return editor.client_closed(0); }));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "sync editor did not answer the greeting in time\n");
 
+    music->sync_device->stall_limit_ms = kPatientMs;
     editor.start_accept();
     ASSERT_TRUE(frames_until([&] { return music->sync_device->socket >= 0; }));
     ASSERT_TRUE(editor.finish_accept());
     EXPECT_EQ(editor.expect_request(), std::optional<std::string>("a"));
     EXPECT_EQ(editor.expect_request(), std::optional<std::string>("b"));
-    EXPECT_LT(worst_ms, kFrameBoundMs);
+    EXPECT_LE(most_wait_ms, kSyncReconnectWaitMs);
 }
 
 TEST_F(MusicClientTest, NoEditorRetriesEveryFrame) {
