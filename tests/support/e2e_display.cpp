@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -243,6 +245,8 @@ CommandResult run_command(const std::string& command, double seconds) {
     return result;
 }
 
+std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -293,11 +297,47 @@ std::vector<std::string> command_of(const ProgramRun::Options& options) {
     return words;
 }
 
+// The signals whose default action dumps core (signal(7)).
+bool dumps_core(int signal_number) {
+    for (int s : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS, SIGXCPU, SIGXFSZ})
+        if (s == signal_number) return true;
+    return false;
+}
+
+// The newest core file in `folder` ("core", or "core.<pid>" with the
+// kernel's core_uses_pid) written since `since`; "" when there is none.
+std::string core_file_in(const std::string& folder, std::time_t since) {
+    std::string newest;
+    std::time_t newest_time = since;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name != "core" && name.rfind("core.", 0) != 0) continue;
+        struct stat st {};
+        if (stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime < newest_time) continue;
+        newest = it->path().string();
+        newest_time = st.st_mtime;
+    }
+    return newest;
+}
+
 }  // namespace
 
 ProgramRun::ProgramRun(const Options& options)
-    : output_file_(options.output_file), process_(command_of(options), [&options] {
+    : program_(options.program),
+      working_dir_(options.working_dir),
+      output_file_(options.output_file),
+      started_(std::time(nullptr)),
+      process_(command_of(options), [&options] {
           if (chdir(options.working_dir.c_str()) != 0) return false;
+          // A crash leaves its core file in the working folder, where
+          // output() reads its backtrace (the soft limit is often 0). The
+          // kernel never writes a core over a file that exists.
+          rlimit core{};
+          if (getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur != core.rlim_max) {
+              core.rlim_cur = core.rlim_max;
+              setrlimit(RLIMIT_CORE, &core);
+          }
           int out = open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
           dup2(out, 1);
           dup2(out, 2);
@@ -322,6 +362,27 @@ bool ProgramRun::wait_for_line(const std::string& line, double seconds) {
     while (!said() && running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return said();
+}
+
+std::string ProgramRun::output() {
+    std::string text = read_file(output_file_);
+    const int status = process_.running() ? -1 : process_.wait(0);
+    if (status <= 128 || !dumps_core(status - 128)) return text;
+    if (!crash_read_) {
+        crash_read_ = true;
+        const std::string core = core_file_in(working_dir_, started_);
+        if (core.empty()) {
+            crash_report_ = "\nNo core file of the crash in " + working_dir_ + " (/proc/sys/kernel/core_pattern: " +
+                            read_file("/proc/sys/kernel/core_pattern") + ")\n";
+        } else {
+            const CommandResult gdb = run_command(
+                "{ gdb -batch -nx -ex 'thread apply all bt 40' " + shell_quoted(program_) + " " + shell_quoted(core) +
+                    "; } 2>&1 | grep -v '^\\[New LWP'",
+                180);
+            crash_report_ = "\nBacktrace of the crash, from " + core + ":\n" + gdb.output;
+        }
+    }
+    return text + crash_report_;
 }
 
 bool ProgramRun::signal_program(int signal) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +75,9 @@ struct CommandResult {
 // Runs a shell command; its exit status and standard output. A command still
 // running after `seconds` is ended with everything it started (status -1).
 CommandResult run_command(const std::string& command, double seconds = 300);
+
+// `s` as one word of such a command (single-quoted; `s` holds no quote).
+std::string shell_quoted(const std::string& s);
 
 std::string read_file(const std::string& path);
 
@@ -154,7 +158,11 @@ public:
     void pause() { process_.pause(); }
     void resume() { process_.resume(); }
 
-    std::string output() const { return read_file(output_file_); }
+    // Its console output. A program that a crash ended (a signal that dumps
+    // core: SIGSEGV, SIGBUS, SIGABRT, ...) is followed by the backtrace of
+    // every thread, read by gdb from the core file it left in its working
+    // folder: a crash seen once in a loaded run says where it happened.
+    std::string output();
 
     // Waits up to `seconds` for a whole line of the console output that
     // reads `line`; false when none came in time, or the program ended
@@ -162,8 +170,13 @@ public:
     bool wait_for_line(const std::string& line, double seconds);
 
 private:
+    std::string program_;
+    std::string working_dir_;
     std::string output_file_;
+    std::time_t started_;
     ProcessGroup process_;
+    std::string crash_report_;  // read once, after a crash
+    bool crash_read_ = false;
 };
 
 struct Geometry {

@@ -4,6 +4,7 @@
 // kills it) while its program, and a process that program started, still
 // run. Afterwards neither process is left, nor the test's temporary folder.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -150,3 +151,54 @@ TEST(ProcessGuard, AProgramEndsAsItDidOrAtItsDeadline) {
 }
 
 }  // namespace
+
+namespace {
+
+// Why a crash cannot leave a core file here for gdb to read; "" when it can.
+std::string no_core_file_reason() {
+    const std::string pattern = read_file("/proc/sys/kernel/core_pattern");
+    if (pattern.empty() || pattern[0] == '|') return "core files go to a program: " + pattern;
+    rlimit core{};
+    if (getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_max == 0) return "core files are limited to 0 bytes";
+    if (run_command("gdb --version >/dev/null 2>&1").status != 0) return "no gdb";
+    return "";
+}
+
+}  // namespace
+
+// A program that a crash ends says where in its output: the backtrace read
+// from its core file. An exit, or a signal that dumps no core, adds nothing.
+TEST(ProcessGuard, ACrashedProgramsOutputEndsWithItsBacktrace) {
+    const std::string reason = no_core_file_reason();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    const struct {
+        const char* script;
+        int status;
+        bool backtrace;
+    } cases[] = {
+        {"echo before; kill -SEGV $$", 128 + SIGSEGV, true},
+        {"echo before; kill -ABRT $$", 128 + SIGABRT, true},
+        {"echo before; kill -TERM $$", 128 + SIGTERM, false},
+        {"echo before; exit 3", 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        TempDir work;
+        auto options = ProgramRun::Options::in_folder("/bin/sh", work.path(), nullptr);
+        options.arguments = {"-c", c.script};
+        ProgramRun program(options);
+        ASSERT_EQ(program.wait(60), c.status) << program.output();
+        const std::string output = program.output();
+        EXPECT_EQ(output.rfind("before\n", 0), 0u) << output;
+        const size_t backtrace = output.find("Backtrace of the crash");
+        if (!c.backtrace) {
+            EXPECT_EQ(output, "before\n");
+            continue;
+        }
+        ASSERT_NE(backtrace, std::string::npos) << output;
+        // gdb's innermost frame of the thread that crashed.
+        EXPECT_NE(output.find("\n#0 ", backtrace), std::string::npos) << output;
+        // Read once: a second look gives the same text.
+        EXPECT_EQ(program.output(), output);
+    }
+}

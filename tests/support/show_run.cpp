@@ -18,8 +18,6 @@
 
 namespace test_support {
 
-std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
-
 double probe_duration(const std::string& file) {
     CommandResult r = run_command("ffprobe -v error -show_entries format=duration -of csv=p=0 " + shell_quoted(file));
     return r.status == 0 ? std::atof(r.output.c_str()) : -1.0;

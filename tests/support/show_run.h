@@ -17,8 +17,6 @@
 
 namespace test_support {
 
-std::string shell_quoted(const std::string& s);
-
 // The duration ffprobe reads from a media file, -1 when it cannot.
 double probe_duration(const std::string& file);
 
