@@ -158,6 +158,11 @@ ProcessGroup::ProcessGroup(const std::vector<std::string>& argv, const std::func
     pid_ = fork();
     if (pid_ == 0) {
         setpgid(0, 0);
+        // The process starts with the default action of every signal a test
+        // sends it, as from a shell's prompt, whatever the test process was
+        // started with: a background job ignores SIGINT, nohup SIGHUP, and
+        // an ignored signal stays ignored through exec.
+        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGUSR1}) signal(sig, SIG_DFL);
         // The process starts with no signal blocked, whatever the test
         // process blocks; a watcher holds its signals from here on and takes
         // them as they come.
