@@ -60,8 +60,8 @@ public:
         if (window_) SDL_DestroyWindow(window_);
         // Nothing of the dialog may reach the program's window.
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        // A stop signal from here on is the run's to act on: the dialog has
-        // chosen.
+        // The dialog has chosen and is gone: a stop signal from here on is
+        // the run's to act on (a test may hold the run here to send one).
         platform::stop_signals::pause_point("setup dialog closed");
     }
 
