@@ -11,7 +11,5 @@ int main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::plant_leak_when_asked();
     SystemProgramSteps steps;
-    const int status = run_program(steps);
-    platform::stop_signals::disarm_backstop();
-    return status;
+    return run_program(steps);
 }

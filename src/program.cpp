@@ -131,6 +131,12 @@ void load_show(ProgramSteps& steps) {
 }  // namespace
 
 int run_program(ProgramSteps& steps) {
+    // A run that ends by itself after a signal (the dialog's Quit, the
+    // show's end) has no more need of the backstop: what follows it (the
+    // exit handlers, a leak check) may take its time.
+    struct DisarmAtTheEnd {
+        ~DisarmAtTheEnd() { platform::stop_signals::disarm_backstop(); }
+    } disarm_at_the_end;
     steps.init_platform();
     ZemblaSystem::hInstance = nullptr;
     configure_production();

@@ -93,7 +93,7 @@ void set_pause_hook(std::function<void(const char* where)> hook);
 void reset_for_tests();
 
 // Disarms the backstop once the run has ended by itself (the show's end
-// after a signal): what follows `main` may take its time.
+// after a signal): what follows the run may take its time.
 void disarm_backstop();
 
 }  // namespace stop_signals

@@ -168,7 +168,5 @@ int main(int argc, char** argv) {
         if (!options.pause_at.empty()) pause_there(options.pause_at, where);
     });
     DriverSteps steps(options);
-    const int status = run_program(steps);
-    stop_signals::disarm_backstop();
-    return status;
+    return run_program(steps);
 }
