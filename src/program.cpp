@@ -134,9 +134,9 @@ int run_program(ProgramSteps& steps) {
     // A run that ends by itself after a signal (the dialog's Quit, the
     // show's end) has no more need of the backstop: what follows it (the
     // exit handlers, a leak check) may take its time.
-    struct DisarmAtTheEnd {
-        ~DisarmAtTheEnd() { platform::stop_signals::disarm_backstop(); }
-    } disarm_at_the_end;
+    struct EndsByItselfAtTheEnd {
+        ~EndsByItselfAtTheEnd() { platform::stop_signals::run_ends_by_itself(); }
+    } ends_by_itself_at_the_end;
     steps.init_platform();
     ZemblaSystem::hInstance = nullptr;
     configure_production();
@@ -161,6 +161,11 @@ int run_program(ProgramSteps& steps) {
     platform::stop_signals::checkpoint("setup dialog chosen");
     load_show(steps);
     steps.run_message_loop();
+    // The show has ended, by Escape, its music's end or a stop signal: the
+    // shut-down (a recording's close, the tracks' save) now runs to its end,
+    // however long the disk takes.
+    platform::stop_signals::run_ends_by_itself();
+    platform::stop_signals::pause_point("show ended");
 
     steps.delete_scene_manager();
     steps.remove_temp_files();

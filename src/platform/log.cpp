@@ -32,8 +32,10 @@ std::string format_timestamp(const LocalTime& t) {
            ":" + zero_padded(t.minute, 2) + ":" + zero_padded(t.second, 2) + ":" + zero_padded(t.millisecond, 3);
 }
 
+std::string log_line(const std::string& message) { return format_timestamp(local_time_now()) + " " + message; }
+
 void log_info(const std::string& message) {
-    std::string line = format_timestamp(local_time_now()) + " " + message;
+    const std::string line = log_line(message);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }

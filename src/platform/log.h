@@ -27,6 +27,9 @@ std::string format_timestamp(const LocalTime& t);
 // never a format, so a "%" in a file name prints as it stands.
 void log_info(const std::string& message);
 
+// The line `log_info` would print now, for printing later.
+std::string log_line(const std::string& message);
+
 }  // namespace platform
 
 #define LOG_INFO(msg)                                      \

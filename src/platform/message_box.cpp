@@ -11,6 +11,7 @@
 
 #include "platform/box_focus.h"
 #include "platform/log.h"
+#include "platform/pending_text.h"
 #include "platform/stop_signals.h"
 
 namespace platform {
@@ -94,20 +95,42 @@ bool show_sdl_box(const std::string& caption, const std::string& text, MessageBo
 
 }  // namespace
 
+namespace {
+
+// What the console gets of a box that nobody saw or answered: what befell
+// it, and its text.
+std::string console_text(const std::string& caption, const std::string& text, const std::string& what) {
+    return "Message box \"" + caption + "\" " + what + "; its text:\n" + text + "\n";
+}
+
+// The text of the box that waits, for an ending that comes before its
+// answer.
+PendingText waiting_box_text;
+
+}  // namespace
+
+void write_text_of_the_waiting_box() { waiting_box_text.write(); }
+
 // A box that waits for an answer is a phase of its own: a stop signal before
 // or while it waits ends the run by that signal (the box's process is ended
-// then, so the wait returns), not the box's answer.
+// then, so the wait returns), not the box's answer; once the run ends by
+// itself (its shut-down) the run goes on without the answer. Either way the
+// box's text reaches the console: it may say why the run failed.
 MessageBoxAnswer show_message_box(const std::string& caption, const std::string& text,
                                   MessageBoxKind kind) {
+    if (const int signal_number = stop_signals::noted())
+        log_info(console_text(caption, text,
+                              std::string("was not shown (") + stop_signals::name_of(signal_number) + " ends the run)"));
     stop_signals::checkpoint("message box");
+    if (stop_signals::noted()) return MessageBoxAnswer::Ok;
+
+    waiting_box_text.hold(log_line(console_text(caption, text, "went unanswered: the run ended while it waited")));
+    stop_signals::add_ending_step(write_text_of_the_waiting_box, stop_signals::AtTheBackstop::RunsToo);
+    MessageBoxAnswer answer = MessageBoxAnswer::Ok;
+    bool shown = true;
     if (handler()) {
-        const MessageBoxAnswer answer = handler()(caption, text, kind);
-        stop_signals::checkpoint("message box answered");
-        return answer;
-    }
-    MessageBoxAnswer answer;
-    bool shown = false;
-    {
+        answer = handler()(caption, text, kind);
+    } else {
         // So that Return and Escape answer it even where no window manager
         // moves the focus to a new window.
         FocusBoxWhenShown focus(caption);
@@ -115,6 +138,13 @@ MessageBoxAnswer show_message_box(const std::string& caption, const std::string&
         stop_signals::BoxWait waiting;
         shown = show_sdl_box(caption, text, kind, &answer);
     }
+    // A signal while it waited ended the box's process: no answer was given.
+    if (stop_signals::noted()) {
+        write_text_of_the_waiting_box();
+        stop_signals::checkpoint("message box answered");
+        return MessageBoxAnswer::Ok;
+    }
+    waiting_box_text.drop();
     stop_signals::checkpoint("message box answered");
     if (shown) return answer;
     return log_message_box(caption, text, kind, SDL_GetError());
@@ -122,8 +152,7 @@ MessageBoxAnswer show_message_box(const std::string& caption, const std::string&
 
 MessageBoxAnswer log_message_box(const std::string& caption, const std::string& text,
                                  MessageBoxKind kind, const std::string& why) {
-    LOG_INFO("Message box \"" << caption << "\" could not be shown (" << why << "); its text:\n"
-                              << text << "\n");
+    log_info(console_text(caption, text, "could not be shown (" + why + ")"));
     if (kind == MessageBoxKind::OkCancelQuestion)
         LOG_INFO("Answered OK, the box's default, for \"" << caption << "\"\n");
     return MessageBoxAnswer::Ok;

@@ -21,7 +21,9 @@ enum class MessageBoxAnswer { Ok, Cancel };
 // display, or no fonts for it) goes to the console instead, as
 // `log_message_box` writes it, and gives the box's default answer, so that
 // the caller goes on as after a click: Ok, which is also Return's button in
-// a question.
+// a question. A stop signal noted before the box, or while it waits, ends
+// the run by that signal (platform/stop_signals.h), or once the run ends by
+// itself gives the default answer; the box's text goes to the console.
 MessageBoxAnswer show_message_box(const std::string& caption, const std::string& text,
                                   MessageBoxKind kind);
 
@@ -30,6 +32,10 @@ MessageBoxAnswer show_message_box(const std::string& caption, const std::string&
 // box's default answer (Ok).
 MessageBoxAnswer log_message_box(const std::string& caption, const std::string& text,
                                  MessageBoxKind kind, const std::string& why);
+
+// For an ending that cannot wait for the box that waits (its display gone):
+// writes the box's text to the console, once. Async-signal-safe.
+void write_text_of_the_waiting_box();
 
 // True in the process that SDL forks to show a box: it shares the program's
 // open files and display connection, but none of the program's work may be

@@ -28,6 +28,13 @@ bool taken[kCount] = {};
 bool took = false;
 unsigned backstop_after = kBackstopSeconds;
 volatile sig_atomic_t in_box_process = 0;
+volatile sig_atomic_t ends_by_itself = 0;
+
+// The ending steps that the backstop runs too, in the order added: a
+// handler reads them while the run may be adding one.
+constexpr int kMostBackstopSteps = 4;
+std::atomic<EndingStep> backstop_steps[kMostBackstopSteps];
+std::atomic<int> backstop_step_count{0};
 
 // Shared with a box's process (a page mapped shared before any fork): the
 // box's process writes its id there, the handler reads it. Each side writes
@@ -78,7 +85,7 @@ void note(int signal_number) {
     const int saved_errno = errno;
     if (noted_signal == 0) {
         noted_signal = signal_number;
-        alarm(backstop_after);
+        if (!ends_by_itself) alarm(backstop_after);
     }
     if (shared) {
         shared->stop.store(1);
@@ -89,8 +96,12 @@ void note(int signal_number) {
 }
 
 // The run did not end in time after a signal: it ends now, by that signal,
-// without its ending steps.
-void backstop(int) { end_by_default_action(noted_signal != 0 ? noted_signal : SIGTERM); }
+// with only the ending steps that must not be lost even then.
+void backstop(int) {
+    if (!in_box_process)
+        for (int i = backstop_step_count.load() - 1; i >= 0; --i) backstop_steps[i].load()();
+    end_by_default_action(noted_signal != 0 ? noted_signal : SIGTERM);
+}
 
 }  // namespace
 
@@ -118,9 +129,15 @@ void take(unsigned backstop_seconds) {
 
 int noted() { return noted_signal; }
 
-void add_ending_step(EndingStep step) {
+void add_ending_step(EndingStep step, AtTheBackstop at_the_backstop) {
     auto& steps = ending_steps();
-    if (step && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+    if (!step || std::find(steps.begin(), steps.end(), step) != steps.end()) return;
+    steps.push_back(step);
+    const int count = backstop_step_count.load();
+    if (at_the_backstop == AtTheBackstop::RunsToo && count < kMostBackstopSteps) {
+        backstop_steps[count] = step;
+        backstop_step_count = count + 1;
+    }
 }
 
 void end_run_by(int signal_number) {
@@ -139,7 +156,24 @@ void end_run_by(int signal_number) {
 
 void checkpoint(const char* where) {
     pause_point(where);
+    if (ends_by_itself) return;
     if (const int signal_number = noted_signal) end_run_by(signal_number);
+}
+
+void run_ends_by_itself() {
+    // First the mark, then the alarm: a signal between the two arms one that
+    // is disarmed here, one after them arms none.
+    ends_by_itself = 1;
+    alarm(0);
+}
+
+const char* name_of(int signal_number) {
+    switch (signal_number) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGHUP: return "SIGHUP";
+        default: return "a stop signal";
+    }
 }
 
 void pause_point(const char* where) {
@@ -168,14 +202,14 @@ void set_pause_hook(std::function<void(const char* where)> hook) { pause_hook() 
 void reset_for_tests() {
     alarm(0);
     noted_signal = 0;
+    ends_by_itself = 0;
     ending_steps().clear();
+    backstop_step_count = 0;
     if (shared) {
         shared->box.store(0);
         shared->stop.store(0);
     }
 }
-
-void disarm_backstop() { alarm(0); }
 
 }  // namespace stop_signals
 }  // namespace platform

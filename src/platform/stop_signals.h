@@ -28,7 +28,10 @@
 //
 // Should the run not end within `kBackstopSeconds` of the first signal (a
 // step that never reaches a checkpoint), the signal ends the process as it
-// would have without the program's handler.
+// would have without the program's handler, once the steps that must not be
+// lost even then (a failure's console line) have run. Once the run ends by
+// itself (the show's loop has returned), the backstop no longer ends it:
+// what it is doing then (a recording's close, the tracks' save) finishes.
 #pragma once
 
 #include <functional>
@@ -48,17 +51,31 @@ int noted();
 
 // Adds a step to the ending by a signal: what a part of the program must
 // not leave behind. A step that is there already is not added again. Steps
-// run once each, the last added first, and never in a box's process.
+// run once each, the last added first, and never in a box's process. A step
+// that the backstop runs too must be async-signal-safe, and harmless when
+// run again.
 using EndingStep = void (*)();
-void add_ending_step(EndingStep step);
+enum class AtTheBackstop { Skipped, RunsToo };
+void add_ending_step(EndingStep step, AtTheBackstop at_the_backstop = AtTheBackstop::Skipped);
 
 // Ends the run by the signal: the ending steps, then the signal's own end
 // of the process.
 [[noreturn]] void end_run_by(int signal_number);
 
 // For the phases that end the run on a stop signal: ends it now when one
-// was noted. `where` names the place for the tests' pause hook.
+// was noted, unless the run already ends by itself. `where` names the place
+// for the tests' pause hook.
 void checkpoint(const char* where);
+
+// The run ends by itself from now on (the show's loop has returned, the
+// dialog was quit): the backstop is disarmed and no later signal arms it,
+// and checkpoints no longer end the run, so that what remains (a
+// recording's close, the tracks' save and a box that says it failed, the
+// exit handlers) is done whole. A signal is still noted.
+void run_ends_by_itself();
+
+// "SIGTERM", "SIGINT" or "SIGHUP" ("a stop signal" for another number).
+const char* name_of(int signal_number);
 
 // A place where a test may hold the run (see `set_pause_hook`); nothing
 // happens there in the program.
@@ -88,13 +105,9 @@ void box_process_started();
 // until it was sent one). nullptr for none.
 void set_pause_hook(std::function<void(const char* where)> hook);
 
-// Tests: forgets a noted signal and the ending steps, and disarms the
-// backstop.
+// Tests: forgets a noted signal, the ending steps and that the run ends by
+// itself, and disarms the backstop.
 void reset_for_tests();
-
-// Disarms the backstop once the run has ended by itself (the show's end
-// after a signal): what follows the run may take its time.
-void disarm_backstop();
 
 }  // namespace stop_signals
 }  // namespace platform

@@ -1,11 +1,8 @@
 #include "system/fatal.h"
 
-#include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -13,6 +10,7 @@
 
 #include "platform/log.h"
 #include "platform/message_box.h"
+#include "platform/pending_text.h"
 #include "platform/stop_signals.h"
 
 namespace fatal {
@@ -61,82 +59,21 @@ void print_line(const std::string& line) {
 
 // The console line of a failure whose box waits for an answer. It is printed
 // once the box is answered; but a run ended before that (a SIGTERM from a
-// script's `timeout`, Ctrl+C, a hang-up, its display gone) would end without
-// saying why. So the line is composed before the box goes up, and whoever
-// ends the run first while it still waits writes it: the ending by a stop
-// signal, or the ending for a lost display (from whichever thread met it,
-// with write(2) alone). A caller that ends the process and finds another
-// thread writing the line waits for it first.
-struct PendingLine {
-    enum Stage : int { Idle, Waiting, BeingWritten, Written };
-    std::string text;
-    // What the signal handler reads: set before `stage` goes to Waiting,
-    // left alone while it is.
-    const char* bytes = nullptr;
-    size_t size = 0;
-    // The box's process, forked from the run, shares all this, and its
-    // console: a Ctrl+C that reaches it as well must not print the line twice.
-    pid_t owner = 0;
-    std::atomic<int> stage{Idle};
-    std::atomic<pid_t> writer{0};  // the thread that took the line
-};
-PendingLine pending;
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
-              "taken in a signal handler");
+// script's `timeout`, Ctrl+C, a hang-up, the backstop, its display gone)
+// would end without saying why. So the line is composed before the box goes
+// up, and whoever ends the run first while it still waits writes it: the
+// ending by a stop signal or the backstop, or the ending for a lost display
+// (from whichever thread met it). A caller that ends the process and finds
+// another thread writing the line waits for it first.
+platform::PendingText pending;
 
 std::function<void()>& line_taken_hook() {
     static std::function<void()> hook;
     return hook;
 }
 
-void hold_pending_line(const std::string& line) {
-    pending.stage = PendingLine::Idle;  // a handler reads nothing while the text changes
-    pending.text = line;
-    pending.bytes = pending.text.data();
-    pending.size = pending.text.size();
-    pending.owner = getpid();
-    pending.stage = PendingLine::Waiting;
-}
-
-// True for the one caller that now writes the line, which then marks it
-// written. Async-signal-safe.
-bool take_pending_line() {
-    int waiting = PendingLine::Waiting;
-    if (getpid() != pending.owner || !pending.stage.compare_exchange_strong(waiting, PendingLine::BeingWritten))
-        return false;
-    pending.writer = gettid();
-    return true;
-}
-
-void mark_pending_line_written() { pending.stage = PendingLine::Written; }
-
-// Another thread took the line just before this caller (a box answered as
-// its display went away): ending the process now would lose it, so this
-// waits until it is written, for two seconds at most. Async-signal-safe.
-void wait_while_another_thread_writes_the_line() {
-    for (int i = 0; i < 200 && pending.stage == PendingLine::BeingWritten && pending.writer != gettid(); ++i) {
-        const timespec pause_10ms{0, 10000000};
-        nanosleep(&pause_10ms, nullptr);
-    }
-}
-
 // Async-signal-safe.
-void write_pending_line() {
-    if (!take_pending_line()) {
-        wait_while_another_thread_writes_the_line();
-        return;
-    }
-    const char* at = pending.bytes;
-    size_t left = pending.size;
-    while (left > 0) {
-        const ssize_t written = write(STDOUT_FILENO, at, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        at += written;
-        left -= static_cast<size_t>(written);
-    }
-    mark_pending_line_written();
-}
+void write_pending_line() { pending.write(); }
 
 }  // namespace
 
@@ -177,20 +114,21 @@ void fail(const char* file, int line, const std::string& message) {
         // What the console holds so far comes before the pending line, which
         // bypasses its buffer.
         std::fflush(stdout);
-        hold_pending_line(error_line(message));
+        pending.hold(error_line(message));
         // A stop signal while the box waits ends the run (the box's call
-        // returns, platform/stop_signals.h) with the line printed first.
-        platform::stop_signals::add_ending_step(write_pending_line);
+        // returns, platform/stop_signals.h) with the line printed first; so
+        // does the backstop, should the box not go.
+        platform::stop_signals::add_ending_step(write_pending_line, platform::stop_signals::AtTheBackstop::RunsToo);
         platform::show_message_box(report.caption, report.text, platform::MessageBoxKind::Plain);
         // Answered: the line comes now, timed now. Taken by another thread
         // (the display went away under the box): that thread prints it and
         // ends the process. One that ends it after this took the line waits
         // until it is printed.
-        if (!take_pending_line())
+        if (!pending.take())
             for (;;) pause();
         if (line_taken_hook()) line_taken_hook()();
         print_line(error_line(message));
-        mark_pending_line_written();
+        pending.mark_written();
     }
     run_exit_hooks();
     // A stop signal that came as the run ended (the hooks may take a
@@ -204,8 +142,9 @@ void end_at_once(const std::string& message) {
     // or finish: the run's process does both, and output from here would
     // repeat what the run's buffers held when the box was forked.
     if (platform::is_box_process()) _exit(1);
-    // A box left waiting when the display went: why the run failed, then
-    // why nobody answered.
+    // A box left waiting when the display went: what it said, why the run
+    // failed, then why nobody answered.
+    platform::write_text_of_the_waiting_box();
     write_pending_line();
     print_line(error_line(message));
     run_exit_hooks();

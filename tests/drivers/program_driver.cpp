@@ -13,13 +13,21 @@
 //   --answer run|avi <WxH>  answers the setup dialog itself: Run, or Get
 //                           avi, windowed at that size without vsync
 //   --sync-client           acts as a sync-tracker client
+//   --sync-port <n>         whose editor listens on that port of this machine
 //   --data-mode <n>         the data mode (2: archive write)
 //   --console-to-a-gone-pipe
 //                           standard output is a pipe whose reader has gone
 //   --report-gaps <ms>      says where the run went longer than that between
 //                           two checkpoints while loading
+//   --hold-at <place> <s>   holds the run at that pause point for that many
+//                           seconds whatever comes (a step that takes long,
+//                           such as a recording's close on a slow disk)
+//   --backstop <s>          the stop signals' backstop after that many
+//                           seconds instead of the program's
 //
-// It says "The show runs" as the show's message loop starts.
+// It says "The show runs" as the show's message loop starts, and as a stop
+// signal ends the run by the program's own ending (not the backstop's, which
+// skips it) "Ended by <signal> at <place>", the checkpoint that ended it.
 #include <unistd.h>
 
 #include <atomic>
@@ -37,6 +45,7 @@
 #include "system/setup_dialog.h"
 #include "system/zemblasystem.h"
 #include "util/data/data.h"
+#include "util/music/music.h"
 
 namespace {
 
@@ -48,6 +57,8 @@ void resume(int) { resumed = 1; }
 
 struct Options {
     std::string pause_at;
+    std::string hold_at;
+    int hold_seconds = 0;
     std::string answer;  // "", "run" or "avi"
     int width = 0, height = 0;
     int report_gaps_ms = 0;
@@ -92,6 +103,26 @@ void pause_there(const std::string& place, const char* where) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
+// Holds the run at the place asked for, once, for the time asked for.
+void hold_there(const Options& options, const char* where) {
+    static bool held = false;
+    if (held || options.hold_at != where) return;
+    held = true;
+    std::printf("Held at %s\n", where);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(options.hold_seconds));
+}
+
+// The last pause point or checkpoint the run reached.
+const char* last_place = "the start";
+
+// The last of the ending's steps (added first): says that the program's own
+// ending ran, and where.
+void say_where_it_ended() {
+    std::printf("Ended by %s at %s\n", stop_signals::name_of(stop_signals::noted()), last_place);
+    std::fflush(stdout);
+}
+
 // The archive's entries first used since the last call (what the run
 // loaded in between), joined by blanks.
 std::string entries_used_since_last_call() {
@@ -125,7 +156,8 @@ void report_gap(int limit_ms, const char* where) {
 [[noreturn]] void usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s <production id> [--pause-at <place>] [--answer run|avi <WxH>] [--sync-client]\n"
-                 "       [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n",
+                 "       [--sync-port <n>] [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n"
+                 "       [--hold-at <place> <seconds>] [--backstop <seconds>]\n",
                  program);
     std::exit(2);
 }
@@ -133,7 +165,13 @@ void report_gap(int limit_ms, const char* where) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    stop_signals::take();
+    // The backstop's time is read before anything else, as the program takes
+    // the signals on its first line.
+    unsigned backstop_seconds = stop_signals::kBackstopSeconds;
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--backstop") == 0) backstop_seconds = static_cast<unsigned>(std::atoi(argv[i + 1]));
+    stop_signals::take(backstop_seconds);
+    stop_signals::add_ending_step(say_where_it_ended);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) usage(argv[0]);
     ZemblaSystem::production = std::atoi(argv[1]);
@@ -149,6 +187,8 @@ int main(int argc, char** argv) {
                 usage(argv[0]);
         } else if (option == "--sync-client") {
             ZemblaSystem::sync_client = 1;
+        } else if (option == "--sync-port" && i + 1 < argc) {
+            Music::sync_port = std::atoi(argv[++i]);
         } else if (option == "--data-mode" && i + 1 < argc) {
             ZemblaSystem::data_mode = std::atoi(argv[++i]);
         } else if (option == "--console-to-a-gone-pipe") {
@@ -158,14 +198,21 @@ int main(int argc, char** argv) {
             close(ends[1]);
         } else if (option == "--report-gaps" && i + 1 < argc) {
             options.report_gaps_ms = std::atoi(argv[++i]);
+        } else if (option == "--hold-at" && i + 2 < argc) {
+            options.hold_at = argv[++i];
+            options.hold_seconds = std::atoi(argv[++i]);
+        } else if (option == "--backstop" && i + 1 < argc) {
+            ++i;  // taken above
         } else {
             usage(argv[0]);
         }
     }
     std::signal(SIGUSR1, resume);
     stop_signals::set_pause_hook([options](const char* where) {
+        last_place = where;
         if (options.report_gaps_ms > 0) report_gap(options.report_gaps_ms, where);
         if (!options.pause_at.empty()) pause_there(options.pause_at, where);
+        if (!options.hold_at.empty()) hold_there(options, where);
     });
     DriverSteps steps(options);
     return run_program(steps);

@@ -1,10 +1,17 @@
 // The real message boxes where none can be shown: a run without a display
 // (or without the fonts a box needs) must not lose what the box said, nor
 // stop, nor wait for an answer nobody can give.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <gmock/gmock.h>
+
 #include "platform/message_box.h"
+#include "platform/stop_signals.h"
 #include "support/test_support.h"
 
 namespace {
@@ -64,6 +71,81 @@ TEST_F(WithoutADisplay, ABoxGoesToTheConsoleAndGivesItsDefaultAnswer) {
             if (unattended) {
                 EXPECT_NE(console.find("nobody is there to answer it"), std::string::npos) << console;
             }
+        }
+    }
+}
+
+// A box and a stop signal. A signal noted before the box keeps it from
+// being shown (nobody would answer it as the run ends); one that comes while
+// it waits ends it. Either way its text goes to the console, for it may say
+// why the run failed, and then the run ends by the signal; or, once the run
+// ends by itself (its shut-down), it goes on with the box's default answer.
+// Should the box never go (SDL shows it inside the program when no process
+// can be forked for it), the backstop writes the text as it ends the run.
+enum class SignalComes { BeforeTheBox, WhileItWaits, WhileItWaitsForever };
+enum class Run { Loading, EndsByItself };
+
+struct SignalCase {
+    const char* name;
+    SignalComes when;
+    Run run;
+    const char* said;  // what the console says of the box
+};
+
+const SignalCase kSignalCases[] = {
+    {"noted before the box, while loading", SignalComes::BeforeTheBox, Run::Loading,
+     "was not shown (SIGTERM ends the run)"},
+    {"noted before the box, in the shut-down", SignalComes::BeforeTheBox, Run::EndsByItself,
+     "was not shown (SIGTERM ends the run)"},
+    {"while the box waits, while loading", SignalComes::WhileItWaits, Run::Loading,
+     "went unanswered: the run ended while it waited"},
+    {"while the box waits, in the shut-down", SignalComes::WhileItWaits, Run::EndsByItself,
+     "went unanswered: the run ended while it waited"},
+    {"while a box that never goes waits", SignalComes::WhileItWaitsForever, Run::Loading,
+     "went unanswered: the run ended while it waited"},
+};
+
+const SignalCase* current_case = nullptr;
+
+platform::MessageBoxAnswer box_that_the_signal_meets(const std::string&, const std::string&, MessageBoxKind) {
+    std::fputs("[box shown]\n", stderr);
+    if (current_case->when != SignalComes::BeforeTheBox) raise(SIGTERM);
+    if (current_case->when == SignalComes::WhileItWaitsForever)
+        for (;;) pause();
+    return MessageBoxAnswer::Cancel;
+}
+
+void a_box_and_a_signal(const SignalCase& c) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // the console, where the death test reads
+    current_case = &c;
+    platform::stop_signals::take(1);
+    if (c.run == Run::EndsByItself) platform::stop_signals::run_ends_by_itself();
+    if (c.when == SignalComes::BeforeTheBox) raise(SIGTERM);
+    platform::set_message_box_handler(box_that_the_signal_meets);
+    const MessageBoxAnswer answer = platform::show_message_box(
+        "Shader linking failed", "--- link failed: data/x.frag", MessageBoxKind::OkCancelQuestion);
+    std::fputs(answer == MessageBoxAnswer::Ok ? "[went on, OK]\n" : "[went on, Cancel]\n", stderr);
+    _exit(0);
+}
+
+TEST(MessageBoxDeathTest, ABoxThatAStopSignalKeepsFromItsAnswerSaysOnTheConsoleWhatItSaid) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using ::testing::AllOf;
+    using ::testing::HasSubstr;
+    using ::testing::Not;
+    for (const SignalCase& c : kSignalCases) {
+        SCOPED_TRACE(c.name);
+        const std::string said = std::string("Message box \"Shader linking failed\" ") + c.said +
+                                 "; its text:\n--- link failed: data/x.frag\n";
+        const auto shown = c.when == SignalComes::BeforeTheBox ? "" : "[box shown]\n";
+        if (c.run == Run::EndsByItself) {
+            // The run goes on with the box's default answer, not the one
+            // it would have given.
+            EXPECT_EXIT(a_box_and_a_signal(c), ::testing::ExitedWithCode(0),
+                        AllOf(testing::StartsWith(shown), HasSubstr(said), testing::EndsWith("[went on, OK]\n")));
+        } else {
+            EXPECT_EXIT(a_box_and_a_signal(c), ::testing::KilledBySignal(SIGTERM),
+                        AllOf(testing::StartsWith(shown), HasSubstr(said), Not(HasSubstr("[went on"))));
         }
     }
 }

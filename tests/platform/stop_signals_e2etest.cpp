@@ -11,15 +11,21 @@
 //
 // A signal the run was started to ignore (nohup) stays ignored, and a
 // console that cannot be written (a pipe whose reader has gone) ends
-// nothing. Each row says its status, how long the run took to end after the
-// signal (on a loaded machine, so not a bound that any row holds it to) and
-// what it left.
+// nothing. Once the show's loop has returned, the run ends by itself
+// whatever comes (a recording's close that outlasts the backstop), and a box
+// that a signal keeps from being answered, or from being shown, still says
+// on the console what it would have said. Each row says its status, how long
+// the run took to end after the signal (on a loaded machine, so not a bound
+// that any row holds it to) and what it left.
 //
 // The rows run tests/drivers/program_driver.cpp, the real program with a
 // way to hold the run at a named place, so that a signal comes exactly in
-// the phase a row is about. (Each of these phases once lost its signal: SDL
-// turned it into a request to quit that only the show's loop read, and a
-// box waited on.)
+// the phase a row is about. The driver says where the program's own ending
+// ended the run ("Ended by SIGTERM at <checkpoint>"), which the backstop's
+// ending skips: each row tells the ending it expects from the backstop's
+// and from one at a later checkpoint. (Each of these phases once lost its
+// signal: SDL turned it into a request to quit that only the show's loop
+// read, and a box waited on.)
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -31,12 +37,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/e2e_display.h"
+#include "support/fake_sync_editor.h"
 #include "support/show_run.h"
 #include "support/test_support.h"
 
@@ -56,6 +64,7 @@ struct Production {
     const char* title;
 };
 const Production kDebug{0, "debug", "Internal debugging"};
+const Production kBrisken{1, "brisken", "Wembrel - brisken"};
 const Production kTidewell{4, "tidewell", "Wembrel - tidewell"};
 
 enum class Phase {
@@ -67,12 +76,22 @@ enum class Phase {
     Mp3Note,                   // Get mp3's box that says it wrote the file
     SyncWarning,               // the box that switches the sync client off
     FailureBox,                // a fatal error's box
+    FailureBoxWithoutFork,     // the same, shown inside the program (no process could be forked for it)
+    ShaderLogBox,              // the box with a shader's compile log, before the failure it leads to
     Show,                      // the show's loop runs
+    ShowWhoseSaveFails,        // a sync client's show, whose shut-down cannot save the tracks
     RecordingOpenedWhileLoading,
     RecordingShow,             // Get avi, the show recording
     RecordingShowConsoleGone,  // the same with standard output a pipe whose reader has gone
+    RecordingCloseOutlastingTheBackstop,  // the same, its close held past the backstop
+    RecordingClosingAfterEscape,          // Escape ended the show, its close is held
     LoadingUnderNohup,         // started with SIGHUP ignored
 };
+
+// How the signal ends the run: the run ends by itself (as Quit or Escape
+// do), the program's own ending ends it at a checkpoint, or the backstop
+// does, should nothing reach one.
+enum class EndsBy { Itself, Checkpoint, Backstop };
 
 struct Row {
     const char* what;
@@ -80,37 +99,71 @@ struct Row {
     Phase phase;
     int signal_number;
     int status;  // the run's exit status
+    EndsBy ends_by;
+    const char* checkpoint;  // where, for EndsBy::Checkpoint
 };
 
+const char* const kBoxGone = "message box answered";
+
 const Row kRows[] = {
-    {"SIGTERM in the setup dialog", kDebug, Phase::Dialog, SIGTERM, 0},
-    {"SIGINT in the setup dialog", kDebug, Phase::Dialog, SIGINT, 0},
-    {"SIGHUP in the setup dialog", kDebug, Phase::Dialog, SIGHUP, 0},
-    {"SIGTERM right after the dialog's key", kDebug, Phase::AfterTheDialogsKey, SIGTERM, 128 + SIGTERM},
-    {"SIGHUP right after the dialog's key", kDebug, Phase::AfterTheDialogsKey, SIGHUP, 128 + SIGHUP},
-    {"SIGTERM while loading", kDebug, Phase::Loading, SIGTERM, 128 + SIGTERM},
-    {"SIGINT while loading", kDebug, Phase::Loading, SIGINT, 128 + SIGINT},
-    {"SIGHUP while loading", kDebug, Phase::Loading, SIGHUP, 128 + SIGHUP},
-    {"SIGTERM inside the soundtrack's decoding", kTidewell, Phase::SoundtrackDecode, SIGTERM, 128 + SIGTERM},
-    {"SIGTERM at the missing-extension question", kDebug, Phase::ExtensionQuestion, SIGTERM, 128 + SIGTERM},
-    {"SIGINT at Get mp3's note", kTidewell, Phase::Mp3Note, SIGINT, 128 + SIGINT},
-    {"SIGHUP at the sync client's warning", kDebug, Phase::SyncWarning, SIGHUP, 128 + SIGHUP},
-    {"SIGTERM at a failure's box", kTidewell, Phase::FailureBox, SIGTERM, 128 + SIGTERM},
-    {"SIGTERM in the show", kDebug, Phase::Show, SIGTERM, 0},
-    {"SIGINT in the show", kDebug, Phase::Show, SIGINT, 0},
-    {"SIGHUP in the show", kDebug, Phase::Show, SIGHUP, 0},
+    {"SIGTERM in the setup dialog", kDebug, Phase::Dialog, SIGTERM, 0, EndsBy::Itself, nullptr},
+    {"SIGINT in the setup dialog", kDebug, Phase::Dialog, SIGINT, 0, EndsBy::Itself, nullptr},
+    {"SIGHUP in the setup dialog", kDebug, Phase::Dialog, SIGHUP, 0, EndsBy::Itself, nullptr},
+    {"SIGTERM right after the dialog's key", kDebug, Phase::AfterTheDialogsKey, SIGTERM, 128 + SIGTERM,
+     EndsBy::Checkpoint, "setup dialog chosen"},
+    {"SIGHUP right after the dialog's key", kDebug, Phase::AfterTheDialogsKey, SIGHUP, 128 + SIGHUP,
+     EndsBy::Checkpoint, "setup dialog chosen"},
+    {"SIGTERM while loading", kDebug, Phase::Loading, SIGTERM, 128 + SIGTERM, EndsBy::Checkpoint,
+     "scene manager built"},
+    {"SIGINT while loading", kDebug, Phase::Loading, SIGINT, 128 + SIGINT, EndsBy::Checkpoint, "scene manager built"},
+    {"SIGHUP while loading", kDebug, Phase::Loading, SIGHUP, 128 + SIGHUP, EndsBy::Checkpoint, "scene manager built"},
+    {"SIGTERM inside the soundtrack's decoding", kTidewell, Phase::SoundtrackDecode, SIGTERM, 128 + SIGTERM,
+     EndsBy::Checkpoint, "soundtrack decode"},
+    {"SIGTERM at the missing-extension question", kDebug, Phase::ExtensionQuestion, SIGTERM, 128 + SIGTERM,
+     EndsBy::Checkpoint, kBoxGone},
+    {"SIGINT at Get mp3's note", kTidewell, Phase::Mp3Note, SIGINT, 128 + SIGINT, EndsBy::Checkpoint, kBoxGone},
+    {"SIGHUP at the sync client's warning", kDebug, Phase::SyncWarning, SIGHUP, 128 + SIGHUP, EndsBy::Checkpoint,
+     kBoxGone},
+    {"SIGTERM at a failure's box", kTidewell, Phase::FailureBox, SIGTERM, 128 + SIGTERM, EndsBy::Checkpoint,
+     kBoxGone},
+    {"SIGTERM at a failure's box shown without a process of its own", kTidewell, Phase::FailureBoxWithoutFork,
+     SIGTERM, 128 + SIGTERM, EndsBy::Backstop, nullptr},
+    {"SIGTERM at a shader's compile-log box", kBrisken, Phase::ShaderLogBox, SIGTERM, 128 + SIGTERM,
+     EndsBy::Checkpoint, kBoxGone},
+    {"SIGTERM in the show", kDebug, Phase::Show, SIGTERM, 0, EndsBy::Itself, nullptr},
+    {"SIGINT in the show", kDebug, Phase::Show, SIGINT, 0, EndsBy::Itself, nullptr},
+    {"SIGHUP in the show", kDebug, Phase::Show, SIGHUP, 0, EndsBy::Itself, nullptr},
+    {"SIGHUP in a show whose shut-down cannot save the sync tracks", kDebug, Phase::ShowWhoseSaveFails, SIGHUP, 0,
+     EndsBy::Itself, nullptr},
     {"SIGHUP after the recording opened while loading", kDebug, Phase::RecordingOpenedWhileLoading, SIGHUP,
-     128 + SIGHUP},
-    {"SIGHUP while the show records", kDebug, Phase::RecordingShow, SIGHUP, 0},
+     128 + SIGHUP, EndsBy::Checkpoint, "scene manager built"},
+    {"SIGHUP while the show records", kDebug, Phase::RecordingShow, SIGHUP, 0, EndsBy::Itself, nullptr},
     {"SIGTERM while the show records to a console that has gone", kDebug, Phase::RecordingShowConsoleGone, SIGTERM,
-     0},
-    {"SIGHUP while loading under nohup, then SIGTERM in the show", kDebug, Phase::LoadingUnderNohup, SIGTERM, 0},
+     0, EndsBy::Itself, nullptr},
+    {"SIGTERM while the show records, its close outlasting the backstop", kDebug,
+     Phase::RecordingCloseOutlastingTheBackstop, SIGTERM, 0, EndsBy::Itself, nullptr},
+    {"SIGTERM while a recording that Escape ended closes, past the backstop", kDebug,
+     Phase::RecordingClosingAfterEscape, SIGTERM, 0, EndsBy::Itself, nullptr},
+    {"SIGHUP while loading under nohup, then SIGTERM in the show", kDebug, Phase::LoadingUnderNohup, SIGTERM, 0,
+     EndsBy::Itself, nullptr},
 };
 
 const char* const kMp3Entry = "data/music/Krestel_-_Tidewell.mp3";
 const char* const kMp3File = "Krestel_-_Tidewell.mp3";
 // Tidewell's soundtrack cut short: the run fails while it loads.
 const char* const kFailure = "Failed to create stream chan! data/music/Krestel_-_Tidewell.mp3: ";
+// A piece of brisken's shaders, damaged: its stage's box shows the compile
+// log while loading.
+const char* const kShaderPiece = "data/util/objects3d/shaderpieces/body_calc_light.frag";
+const char* const kShaderBox = "Fragment shader compilation failed: ";
+
+// Random bytes without a zero byte (which would end a text early).
+std::vector<uint8_t> garbage(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = 53;
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(1 + (state = state * 1664525u + 1013904223u) % 255);
+    return bytes;
+}
 
 std::string archive_of(const Production& production) {
     return binary_path("run/" + std::string(production.name) + "/data.tlx");
@@ -139,6 +192,20 @@ protected:
     VirtualDisplay display_;
 };
 
+const char* signal_name(int signal_number) {
+    return signal_number == SIGTERM ? "SIGTERM" : signal_number == SIGINT ? "SIGINT" : "SIGHUP";
+}
+
+// How many lines of `output` start with `start`.
+int lines_starting(const std::string& output, const std::string& start) {
+    int count = 0;
+    for (size_t at = 0; at < output.size(); at = output.find('\n', at) + 1) {
+        if (output.compare(at, start.size(), start) == 0) ++count;
+        if (output.find('\n', at) == std::string::npos) break;
+    }
+    return count;
+}
+
 // Waits until the part holds a few frames beyond its headers.
 bool wait_for_frames(const std::string& part, ProgramRun& program, double seconds) {
     const int64_t a_few_frames = 4096 + 10 * (320 * 3) * 180;
@@ -153,11 +220,22 @@ void StopSignalE2ETest::run(const Row& row) {
     TempDir out;   // console output and screenshots
     TempDir temp;  // the run's TMPDIR
     const Production& production = row.production;
-    if (row.phase == Phase::FailureBox) {
+    const bool fails = row.phase == Phase::FailureBox || row.phase == Phase::FailureBoxWithoutFork;
+    if (fails) {
         const std::vector<uint8_t> cut(1000, 0x55);
         write_archive_replacing(archive_of(production), kMp3Entry, cut, work.path());
+    } else if (row.phase == Phase::ShaderLogBox) {
+        write_archive_replacing(archive_of(production), kShaderPiece, garbage(2000), work.path());
     } else {
         fs::copy_file(archive_of(production), work.file("data.tlx"));
+    }
+    // The editor of a sync client's show; the tracks' folder cannot be made
+    // where the run saves them, as a file named data stands there.
+    std::unique_ptr<FakeSyncEditor> editor;
+    if (row.phase == Phase::ShowWhoseSaveFails) {
+        editor = std::make_unique<FakeSyncEditor>();
+        editor->start_accept();
+        std::ofstream(work.file("data")) << "not a folder\n";
     }
 
     ProgramRun::Options options = ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display_);
@@ -190,8 +268,25 @@ void StopSignalE2ETest::run(const Row& row) {
             args.insert(args.end(), {"--answer", "run", "640x360", "--sync-client", "--data-mode", "2"});
             break;
         case Phase::FailureBox:
+        case Phase::ShaderLogBox:
         case Phase::Show:
             args.insert(args.end(), {"--answer", "run", "640x360"});
+            break;
+        case Phase::FailureBoxWithoutFork:
+            // SDL shows the box inside the program when it cannot fork: no
+            // process to end, the box waits on, and the backstop (sooner
+            // here) ends the run.
+            args.insert(args.end(), {"--answer", "run", "640x360", "--backstop", "2"});
+            options.environment.push_back({"LD_PRELOAD", binary_path("libfork_fails.so")});
+            break;
+        case Phase::ShowWhoseSaveFails:
+            args.insert(args.end(), {"--answer", "run", "320x180", "--sync-client", "--sync-port",
+                                     std::to_string(editor->port())});
+            break;
+        case Phase::RecordingCloseOutlastingTheBackstop:
+        case Phase::RecordingClosingAfterEscape:
+            // The close takes three seconds, the backstop one.
+            args.insert(args.end(), {"--answer", "avi", "320x180", "--backstop", "1", "--hold-at", "show ended", "3"});
             break;
         case Phase::RecordingOpenedWhileLoading:
             args.insert(args.end(), {"--answer", "avi", "320x180"});
@@ -237,15 +332,37 @@ void StopSignalE2ETest::run(const Row& row) {
                 << program.output();
             break;
         case Phase::FailureBox:
+        case Phase::FailureBoxWithoutFork:
             ASSERT_FALSE(wait_for_error_box(display_, program, 120, shot("box.png")).id.empty()) << program.output();
             break;
+        case Phase::ShaderLogBox:
+            ASSERT_FALSE(wait_for_error_box(display_, program, 120, shot("box.png"), kShaderBox).id.empty())
+                << program.output();
+            break;
         case Phase::Show:
+        case Phase::ShowWhoseSaveFails:
             ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
             break;
         case Phase::RecordingShow:
+        case Phase::RecordingCloseOutlastingTheBackstop:
             ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
             ASSERT_TRUE(wait_for_frames(part_of(production, work.path()), program, 60)) << program.output();
             break;
+        case Phase::RecordingClosingAfterEscape: {
+            ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
+            ASSERT_TRUE(wait_for_frames(part_of(production, work.path()), program, 60)) << program.output();
+            const std::string show =
+                wait_for_window(display_, production.title, [](const Geometry& g) { return g.width == 320; }, 60);
+            ASSERT_FALSE(show.empty()) << program.output();
+            // A key can go astray while a loaded machine moves the focus.
+            bool held = false;
+            for (int press = 0; press < 20 && !held && program.running(); ++press) {
+                press_keys(display_, show, "Escape");
+                held = program.wait_for_line("Held at show ended", 3);
+            }
+            ASSERT_TRUE(held) << program.output();
+            break;
+        }
         case Phase::RecordingShowConsoleGone:
             // Nothing to read on the console: the part tells that the show
             // records, and goes on recording after lines that could not be
@@ -278,7 +395,10 @@ void StopSignalE2ETest::run(const Row& row) {
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(work.path())) left.insert(entry.path().filename().string());
     left.erase("data.tlx");
-    const bool recorded = row.phase == Phase::RecordingShow || row.phase == Phase::RecordingShowConsoleGone;
+    if (row.phase == Phase::ShowWhoseSaveFails) left.erase("data");  // the test's own
+    const bool recorded = row.phase == Phase::RecordingShow || row.phase == Phase::RecordingShowConsoleGone ||
+                          row.phase == Phase::RecordingCloseOutlastingTheBackstop ||
+                          row.phase == Phase::RecordingClosingAfterEscape;
     if (recorded) {
         // Finished by the run, every frame in it.
         EXPECT_GT(expect_parts_play_whole(work.path(), production.title, true), 10u) << program.output();
@@ -293,12 +413,41 @@ void StopSignalE2ETest::run(const Row& row) {
     EXPECT_TRUE(left.empty()) << "left in its folder:" << leftovers;
     EXPECT_TRUE(fs::is_empty(temp.path())) << "a temporary file was left";
 
-    // Why it ended: only a failure says it failed.
+    // Which ending ended it, and where.
     const std::string output = program.output();
-    if (row.phase == Phase::FailureBox)
+    const std::string ended = "Ended by " + std::string(signal_name(row.signal_number)) + " at ";
+    if (row.ends_by == EndsBy::Checkpoint) {
+        EXPECT_EQ(lines_starting(output, "Ended by "), 1) << output;
+        EXPECT_NE(output.find("\n" + ended + row.checkpoint + "\n"), std::string::npos)
+            << "not ended at \"" << row.checkpoint << "\":\n" << output;
+    } else {
+        EXPECT_EQ(lines_starting(output, "Ended by "), 0) << "the program's ending ran:\n" << output;
+    }
+
+    // Why it ended: only a failure says it failed, and a box that went
+    // unanswered says what it said.
+    if (fails)
         EXPECT_EQ(fatal_lines_with(output, kFailure), 1) << output;
     else
         EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+    if (fails) {
+        EXPECT_NE(output.find("went unanswered: the run ended while it waited; its text:\nError in file "),
+                  std::string::npos)
+            << output;
+    }
+    if (row.phase == Phase::ShaderLogBox) {
+        EXPECT_NE(output.find(std::string("Message box \"") + kShaderBox + kShaderPiece +
+                              "\" went unanswered: the run ended while it waited; its text:\n--- Fragment shader "
+                              "compile failed, log:\n"),
+                  std::string::npos)
+            << output;
+    }
+    if (row.phase == Phase::ShowWhoseSaveFails) {
+        EXPECT_NE(output.find("Message box \"Failed to save sync tracks!\" was not shown (SIGHUP ends the run); its "
+                              "text:\nFailed to save sync tracks, check your directory structure!\n"),
+                  std::string::npos)
+            << output;
+    }
 
     std::printf("[          ] %-60s status %3d, ended %.2f s after the signal, left%s\n", row.what, status, took,
                 leftovers.empty() ? (recorded ? " its whole part" : " nothing") : leftovers.c_str());

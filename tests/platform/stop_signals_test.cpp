@@ -5,6 +5,7 @@
 #include "platform/stop_signals.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,10 +87,18 @@ TEST(StopSignalsDeathTest, SigpipeIsIgnoredAndTheWriteFails) {
     EXPECT_EXIT(writes_to_a_pipe_whose_reader_has_gone(), ::testing::ExitedWithCode(0), "");
 }
 
+// Async-signal-safe, for a step that the backstop runs.
+void say_at_the_backstop() {
+    const char text[] = "[a failure's line]\n";
+    if (write(STDERR_FILENO, text, sizeof text - 1) < 0) _exit(9);
+}
+
 // A step that never reaches a checkpoint after the signal: the backstop ends
-// the process by the signal, without the ending's steps.
+// the process by the signal, with only the ending's steps that must not be
+// lost even then.
 void stuck_after_the_signal() {
     stop_signals::take(1);
+    stop_signals::add_ending_step(say_at_the_backstop, stop_signals::AtTheBackstop::RunsToo);
     stop_signals::add_ending_step(ending);
     raise(SIGTERM);
     for (;;) pause();
@@ -97,17 +106,59 @@ void stuck_after_the_signal() {
 
 TEST(StopSignalsDeathTest, ARunThatReachesNoCheckpointIsEndedByTheBackstop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(stuck_after_the_signal(), ::testing::KilledBySignal(SIGTERM), "^$");
+    EXPECT_EXIT(stuck_after_the_signal(), ::testing::KilledBySignal(SIGTERM), "^\\[a failure's line\\]\n$");
+}
+
+// Once the run ends by itself (the show's loop has returned), a signal,
+// whether it came before or comes after, leaves no backstop armed, and a
+// checkpoint lets the run go on: what it does then (a recording's close)
+// takes the time it takes, and the run ends as it would have.
+enum class SignalCame { Before, After };
+
+void ends_by_itself(SignalCame when) {
+    stop_signals::take(1);
+    stop_signals::add_ending_step(ending);
+    if (when == SignalCame::Before) raise(SIGTERM);
+    stop_signals::run_ends_by_itself();
+    if (when == SignalCame::After) raise(SIGHUP);
+    if (stop_signals::noted() == 0) _exit(3);
+    // What is left of an alarm: none.
+    if (alarm(0) != 0) _exit(4);
+    stop_signals::checkpoint("message box answered");
+    say("[went on]\n");
+    _exit(0);
+}
+
+TEST(StopSignalsDeathTest, OnceTheRunEndsByItselfNoBackstopIsArmedAndCheckpointsLetItGoOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (SignalCame when : {SignalCame::Before, SignalCame::After}) {
+        SCOPED_TRACE(when == SignalCame::Before ? "signal before" : "signal after");
+        EXPECT_EXIT(ends_by_itself(when), ::testing::ExitedWithCode(0), "^\\[went on\\]\n$");
+    }
 }
 
 // A box waits in a process of its own. A signal while it waits ends that
 // process, so that the wait returns and the run can end; a box's process
 // that starts after the signal ends at once. Either way the box's process
-// never runs the ending.
+// never runs the ending. A box's process that is not ended is given up on
+// after a while, with a message, so that the test fails rather than waits.
 enum class SignalComes { WhileTheBoxWaits, BeforeTheBoxStarts };
 
+// Waits for the box's process to end, for at most `seconds`.
+bool box_ended(pid_t box, int* status, int seconds) {
+    for (int i = 0; i < seconds * 100; ++i) {
+        const pid_t ended = waitpid(box, status, WNOHANG);
+        if (ended == box) return true;
+        if (ended < 0 && errno != EINTR) return false;
+        usleep(10000);
+    }
+    return false;
+}
+
 void box_waits(SignalComes when) {
-    stop_signals::take();
+    // The backstop later than the wait for the box, so that a box left
+    // waiting is named rather than cut off by it.
+    stop_signals::take(60);
     stop_signals::add_ending_step(ending);
     if (when == SignalComes::BeforeTheBoxStarts) raise(SIGINT);
     int started[2];
@@ -115,6 +166,11 @@ void box_waits(SignalComes when) {
     stop_signals::BoxWait waiting;
     const pid_t box = fork();
     if (box == 0) {
+        // The box holds nothing of the test's (its death test's pipe would
+        // keep the test waiting), and goes with the process that shows it.
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != started[1]) close(fd);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         stop_signals::box_process_started();
         if (write(started[1], "s", 1) != 1) _exit(5);
         // A box that nobody answers.
@@ -126,14 +182,17 @@ void box_waits(SignalComes when) {
         raise(SIGINT);
     }
     int status = 0;
-    while (waitpid(box, &status, 0) < 0 && errno == EINTR) {
+    if (!box_ended(box, &status, 20)) {
+        say("[the box's process was not ended]\n");
+        kill(box, SIGKILL);
+        _exit(7);
     }
-    const bool box_ended = when == SignalComes::WhileTheBoxWaits ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
-                                                                 : WIFEXITED(status) && WEXITSTATUS(status) == 1;
-    if (!box_ended) _exit(7);
+    const bool ended_so = when == SignalComes::WhileTheBoxWaits ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+                                                                : WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    if (!ended_so) _exit(8);
     say("[box gone]\n");
     stop_signals::checkpoint("message box answered");
-    _exit(8);
+    _exit(9);
 }
 
 TEST(StopSignalsDeathTest, ABoxThatWaitsIsEndedByASignalAndTheRunEndsByIt) {

@@ -84,12 +84,14 @@ namespace {
 // `timeout`, Ctrl+C, a hang-up, a display torn down at a deadline) still
 // prints the console line that says why, and ends as it would have: by the
 // signal, or with status 1. The line is printed once, by the run's process
-// alone; an answered box prints it after the box.
+// alone; an answered box prints it after the box. A box left unanswered
+// says first what it said (the site of the failure).
 struct LeftBox {
     const char* what;
     void (*while_box_waits)();  // in place of a person's answer; returning answers the box
     bool hang_ups_ignored;      // started under nohup
     int ending_signal;          // 0: status 1
+    bool unanswered;            // the box's text goes to the console before the line
     const char* after_line;     // what the output holds after the fatal line
 };
 
@@ -129,17 +131,19 @@ void answered_as_the_display_goes() {
 }
 
 const LeftBox kLeftBoxes[] = {
-    {"SIGTERM", terminated, false, SIGTERM, ""},
-    {"SIGINT", interrupted, false, SIGINT, ""},
-    {"SIGHUP", hung_up, false, SIGHUP, ""},
-    {"the display gone", display_gone, false, 0,
+    {"SIGTERM", terminated, false, SIGTERM, true, ""},
+    {"SIGINT", interrupted, false, SIGINT, true, ""},
+    {"SIGHUP", hung_up, false, SIGHUP, true, ""},
+    {"the display gone", display_gone, false, 0, true,
      "ERROR: " TIMESTAMP_PATTERN " Lost the connection to the display :9: the X server went away or closed it\n"},
-    {"SIGINT to the box's process as well", interrupted_with_the_box_process, false, SIGINT, ""},
-    {"SIGHUP under nohup", hung_up, true, 0, ""},
-    {"answered, then SIGTERM as the run ends", answered_then_terminated, false, SIGTERM, ""},
-    {"answered as the display goes", answered_as_the_display_goes, false, 0,
+    {"SIGINT to the box's process as well", interrupted_with_the_box_process, false, SIGINT, true, ""},
+    {"SIGHUP under nohup", hung_up, true, 0, false, ""},
+    {"answered, then SIGTERM as the run ends", answered_then_terminated, false, SIGTERM, false, ""},
+    {"answered as the display goes", answered_as_the_display_goes, false, 0, false,
      "(ERROR: " TIMESTAMP_PATTERN " Lost the connection to the display :9: the X server went away or closed it\n)?"},
 };
+
+#define SITE_PATTERN "Error in file tests\\\\system\\\\fatal_test\\.cpp:[0-9]+"
 
 void fail_and_leave_the_box(const LeftBox& left) {
     dup2(2, 1);  // the death test sees standard error only
@@ -166,8 +170,14 @@ TEST(FatalErrorDeathTest, ARunEndedWhileItsBoxWaitsPrintsItsLine) {
                         return ending_signal ? WIFSIGNALED(status) && WTERMSIG(status) == ending_signal
                                              : WIFEXITED(status) && WEXITSTATUS(status) == 1;
                     },
-                    std::string("^\\[box\\]\n"
-                                "ERROR: " TIMESTAMP_PATTERN " Failed to find data/x\\.png: not in the data file data\\.tlx\n") +
+                    std::string("^\\[box\\]\n") +
+                        (left.unanswered ? TIMESTAMP_PATTERN " Message box \"" SITE_PATTERN
+                                                             "\" went unanswered: the run ended while it waited; its "
+                                                             "text:\n" SITE_PATTERN
+                                                             "\n\nFailed to find data/x\\.png: not in the data file "
+                                                             "data\\.tlx\n"
+                                         : "") +
+                        "ERROR: " TIMESTAMP_PATTERN " Failed to find data/x\\.png: not in the data file data\\.tlx\n" +
                         left.after_line + "$");
     }
 }
