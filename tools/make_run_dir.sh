@@ -21,19 +21,23 @@
 # user's (the program writes its recordings and soundtracks there) and stays
 # as it is. The file work is `synctimeline layout` (tools/run_dir_layout.h
 # says how it keeps an editing session's saved tracks); this script then
-# packs the archive.
+# packs the archive, and last looks at the track folder again with
+# `synctimeline keep-saves`, which keeps what a session saved there
+# meanwhile: the build keeps every save that landed before it ended.
 set -euo pipefail
 root=$1 run=$2 name=$3 synctimeline=$4 packer=${5:-}
 "$synctimeline" layout "$root" "$run" "$name"
 
-if [ -n "$packer" ]; then
-  status=0
+# 0, or 1 having said why.
+pack() {
+  local status=0
   "$packer" --check "$name" 2>/dev/null || status=$?
   case $status in
     0) ;;
-    3) exit 0 ;;  # not playable yet: no archive
-    *) echo "$packer --check $name failed ($status)" >&2; exit 1 ;;
+    3) return 0 ;;  # not playable yet: no archive
+    *) echo "$packer --check $name failed ($status)" >&2; return 1 ;;
   esac
+  local here
   here=$(cd "$(dirname "$0")" && pwd)
   # On a virtual display of its own, never on the user's screen, and with
   # SDL's silent audio driver: the packing run shows nothing to anyone.
@@ -42,7 +46,12 @@ if [ -n "$packer" ]; then
     cat "$run/pack.log" >&2
     rm -f "$run/data.tlx"
     echo "packing data.tlx of $name failed" >&2
-    exit 1
+    return 1
   fi
-  [ -f "$run/data.tlx" ] || { echo "$run/data.tlx was not written" >&2; exit 1; }
-fi
+  [ -f "$run/data.tlx" ] || { echo "$run/data.tlx was not written" >&2; return 1; }
+}
+
+status=0
+if [ -n "$packer" ]; then pack || status=1; fi
+"$synctimeline" keep-saves "$run" || status=1
+exit $status

@@ -1,6 +1,7 @@
 #include "run_dir_layout.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 namespace run_dir {
 
 const char* const kRecordName = ".sync_tracker.written";
+const char* const kRecordKeptLine = "# The folder that the last swap displaced, kept as: ";
 
 namespace {
 
@@ -107,13 +109,27 @@ bool read_track_file(const fs::path& file, SyncTrack* track, std::string* error)
 
 // ---- The record, and holding a folder against it
 
-bool read_record(const std::string& path, std::vector<SyncTrack>* tracks) {
+bool read_record(const std::string& path, std::vector<SyncTrack>* tracks, std::string* kept) {
     tracks->clear();
+    if (kept) kept->clear();
     std::string text, error;
     if (type_of(path) != fs::file_type::regular || !read_bytes(path, &text)) return false;
-    if (SyncTimeline::parse(text, tracks, &error)) return true;
-    tracks->clear();
-    return false;
+    if (!SyncTimeline::parse(text, tracks, &error)) {
+        tracks->clear();
+        return false;
+    }
+    const size_t at = text.find(std::string("\n") + kRecordKeptLine);
+    if (kept && at != std::string::npos) {
+        const size_t from = at + 1 + std::strlen(kRecordKeptLine);
+        const std::string name = text.substr(from, text.find('\n', from) - from);
+        // Only a name a layout gives, of a folder beside data/.
+        if (starts_with(name, std::string(kTrackFolder) + " ") && name.find('/') == std::string::npos) *kept = name;
+    }
+    return true;
+}
+
+std::string record_text(const std::vector<SyncTrack>& tracks, const std::string& kept) {
+    return SyncTimeline::format(tracks) + (kept.empty() ? "" : kRecordKeptLine + kept + "\n");
 }
 
 WrittenFiles written_files(const std::vector<SyncTrack>& tracks) {
@@ -166,7 +182,13 @@ std::string differing_keys(const std::vector<SyncTrack>& found, const std::vecto
     if (!gone.empty()) {
         // Lines of the same layout, commented out: the first is the header.
         const std::string lines = SyncTimeline::format(gone);
-        text += "# Keys there before that these files do not hold (removed in the editor):\n";
+        size_t count = 0;
+        for (const SyncTrack& track : gone) count += track.keys.size();
+        // Most of them are usually keys the editor never had: a session
+        // starts from the editor's own document, not from the timeline.
+        text += "# " + std::to_string(count) + (count == 1 ? " key" : " keys") +
+                " of these tracks before that these files do not hold. A save writes a track's keys\n"
+                "# whole, as the editor's document has them: that document lacked these keys, or deleted them.\n";
         for (size_t at = lines.find('\n') + 1; at < lines.size();) {
             const size_t end = lines.find('\n', at) + 1;
             text += "#" + lines.substr(at, end - at);
@@ -233,6 +255,23 @@ AssetPlace asset_place(const fs::path& place, const fs::path& source_data) {
     return AssetPlace::InTheWay;
 }
 
+fs::path moved_target(const fs::path& target, int levels) {
+    if (target.is_absolute()) return target;
+    // Every ".." of a relative target leads its folders first.
+    const fs::path normal = target.lexically_normal();
+    auto part = normal.begin();
+    int up = 0;
+    for (; up < levels && part != normal.end() && *part == ".."; ++part) ++up;
+    if (up < levels) return target;  // it leads to a place inside the moved folder
+    // As many ".." lead to the run directory now as led to data/ before;
+    // data/ is then one step further.
+    fs::path moved;
+    for (int i = 0; i < levels; ++i) moved /= "..";
+    moved /= "data";
+    for (; part != normal.end(); ++part) moved /= *part;
+    return moved;
+}
+
 // ---- The swap
 
 Swap swap_in(const std::string& staging, const std::string& target, const SwapSeams& seams) {
@@ -288,26 +327,69 @@ Swap swap_in(const std::string& staging, const std::string& target, const SwapSe
 
 namespace {
 
-// The newest of when the folder's entries were written (when the entry
-// itself was, for a file or a link), in local time; now when none can say.
-platform::LocalTime when_written(const fs::path& entry) {
+using Time = fs::file_time_type;
+
+// A save writes its track files one after another, all of them within a
+// few milliseconds even on a busy machine: a file that came into the new
+// track folder within this span of the last one written into the folder a
+// swap displaced may be of the same save, which the swap then split. Two
+// saves as close are taken for one, so the texts say "may".
+constexpr auto kSaveSpan = std::chrono::seconds(2);
+
+// Swaps in a row at most, while a save goes on into each new folder.
+constexpr int kMostSwaps = 10;
+
+Time write_time(const fs::path& path) {
     std::error_code ec;
+    const Time time = fs::last_write_time(path, ec);
+    return ec ? Time::min() : time;
+}
+
+// The entry of a folder written last (the entry itself for a file or a
+// link, and for a folder none of whose entries can say).
+fs::path newest_entry(const fs::path& entry) {
     fs::path newest = entry;
-    if (type_of(entry) == fs::file_type::directory) {
-        fs::file_time_type newest_time = fs::file_time_type::min();
-        for (const fs::path& inner : entries_of(entry, &ec)) {
-            std::error_code time_ec;
-            const fs::file_time_type written = fs::last_write_time(inner, time_ec);
-            if (!time_ec && written >= newest_time) {
-                newest_time = written;
-                newest = inner;
-            }
+    if (type_of(entry) != fs::file_type::directory) return newest;
+    Time newest_time = Time::min();
+    std::error_code ec;
+    for (const fs::path& inner : entries_of(entry, &ec)) {
+        std::error_code time_ec;
+        const Time written = fs::last_write_time(inner, time_ec);
+        if (!time_ec && written >= newest_time) {
+            newest_time = written;
+            newest = inner;
         }
     }
+    return newest;
+}
+
+// When the newest of the entry's files was written, in local time; now when
+// none can say.
+platform::LocalTime when_written(const fs::path& entry) {
     platform::LocalTime when = platform::local_time_now();
-    platform::modification_time(newest.string(), &when);
+    platform::modification_time(newest_entry(entry).string(), &when);
     return when;
 }
+
+// When the first file came into `folder` after `came_in`, as a save writes
+// one: one that is not among `written`, or one written since. Time::max()
+// when none has.
+Time first_arrival(const fs::path& folder, const WrittenFiles& written, Time came_in) {
+    Time first = Time::max();
+    std::error_code ec;
+    for (const fs::path& entry : entries_of(folder, &ec)) {
+        const Time time = write_time(entry);
+        std::string bytes;
+        if (time > came_in || type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes) ||
+            written.count({entry.filename().string(), bytes}) == 0)
+            first = std::min(first, time);
+    }
+    return first;
+}
+
+// Whether the save that wrote a file at `last` may have gone on to write the
+// one that came at `next`.
+bool same_save(Time last, Time next) { return next != Time::max() && next <= last + kSaveSpan; }
 
 struct Places {
     fs::path source_data, run, data, tracks;
@@ -321,71 +403,292 @@ struct Held {
     std::string reference_is;
 };
 
-// What a swap displaced, or a layout cut short left, held against `held`:
-// removed when it holds nothing more, else kept whole in the run directory
-// under a name of its own, with the text of what it holds beside a folder.
-// `what` names it in the messages. 0, or 1 having said why on `err`.
-int hold(const fs::path& entry, const std::string& what, const Held& held, const Places& places,
-         std::ostream& out, std::ostream& err) {
+// What a swap displaced, or a layout cut short left, once moved aside.
+struct Aside {
+    fs::path path;  // where it is kept; empty when it held nothing more and is gone
+    fs::file_type type = fs::file_type::none;
+    const Held* held = nullptr;  // what it was held against
+    FILE* text = nullptr;        // the text beside a folder, made new
+    fs::path leads_to;           // where a link leads
+    // The names of the folders holding the rest, or the first part, of a
+    // save that this folder may hold part of.
+    std::string rest, first_part;
+};
+
+// Puts a link to `target` at `place` in one step, where it replaces the
+// link there.
+bool replace_link(const fs::path& place, const fs::path& target) {
+    for (int n = 1; n <= 100; ++n) {
+        const fs::path made = place.parent_path() / ("." + place.filename().string() + ".relink-" + std::to_string(n));
+        std::error_code ec;
+        fs::create_symlink(target, made, ec);
+        if (ec == std::errc::file_exists) continue;
+        if (ec) return false;
+        fs::rename(made, place, ec);
+        if (!ec) return true;
+        fs::remove(made, ec);
+        return false;
+    }
+    return false;
+}
+
+// Every relative link inside a folder moved from data/ up into the run
+// directory that leads out of it is given the target that leads where it
+// led. 0, or 1 having said on `err` which cannot be.
+int relink_inside(const fs::path& folder, std::ostream& err) {
+    int status = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::error_code link_ec;
+        if (!it->is_symlink(link_ec)) continue;
+        const fs::path target = fs::read_symlink(it->path(), link_ec);
+        const fs::path moved = moved_target(target, it.depth() + 1);
+        if (link_ec || moved == target || replace_link(it->path(), moved)) continue;
+        err << quoted(it->path().string()) << " is a link to " << quoted(target.string())
+            << " that cannot be made to lead there from where it is kept now: make it lead to "
+            << quoted(moved.string()) << "\n";
+        status = 1;
+    }
+    return status;
+}
+
+// Moves what a swap displaced, or a layout cut short left, into the run
+// directory under a name of its own when it holds anything that `held` did
+// not write; removes it otherwise. A link there, or one inside that leads
+// out, goes on leading where it led. `what` names it in the messages. 0, or
+// 1 having said why on `err`.
+int set_aside(const fs::path& entry, const std::string& what, const Held& held, const Places& places,
+              Aside* aside, std::ostream& err) {
+    aside->held = &held;
     const fs::file_type type = type_of(entry);
     if (type == fs::file_type::not_found) return 0;
+    std::error_code ec;
     if (!holds_more_than(entry, held.written)) {
         // Every file in it is as the last layout wrote it.
-        std::error_code ec;
         for (const fs::path& file : entries_of(entry, &ec)) fs::remove(file, ec);
         // A folder that something came into meanwhile stays, and is kept.
         if (fs::remove(entry, ec)) return 0;
     }
 
     const bool folder = type == fs::file_type::directory;
+    // A relative link would lead elsewhere from the run directory: one is
+    // made there that leads where this one leads, and this one goes.
+    fs::path target;
+    if (type == fs::file_type::symlink) target = fs::read_symlink(entry, ec);
+    const bool relink = type == fs::file_type::symlink && !ec && target.is_relative();
     const platform::LocalTime when = when_written(entry);
     for (int n = 1; n <= 1000; ++n) {
-        const fs::path aside = places.run / kept_name(when, n);
-        const std::string text_path = aside.string() + ".txt";
+        const fs::path path = places.run / kept_name(when, n);
+        const std::string text_path = path.string() + ".txt";
         // The text beside a folder is made new, first: never written over.
         FILE* text = nullptr;
         if (folder) {
             text = std::fopen(text_path.c_str(), "wx");
             if (!text && type_of(text_path) != fs::file_type::not_found) continue;
         }
-        std::error_code ec;
-        const platform::RenameResult moved = platform::rename_unless_taken(entry.string(), aside.string(), &ec);
+        platform::RenameResult moved = platform::RenameResult::Done;
+        if (relink) {
+            fs::create_symlink(moved_target(target, 0), path, ec);
+            if (ec) moved = ec == std::errc::file_exists ? platform::RenameResult::Taken : platform::RenameResult::Failed;
+        } else {
+            moved = platform::rename_unless_taken(entry.string(), path.string(), &ec);
+        }
         if (moved != platform::RenameResult::Done && text) {
             std::fclose(text);
-            fs::remove(text_path, ec);
+            std::error_code text_ec;
+            fs::remove(text_path, text_ec);
         }
         if (moved == platform::RenameResult::Taken) continue;
         if (moved == platform::RenameResult::Failed) {
             err << what << " holds what the last layout did not write there, and cannot be moved to "
-                << quoted(aside.string()) << " (" << ec.message() << "): it stays in " << quoted(entry.string())
+                << quoted(path.string()) << " (" << ec.message() << "): it stays in " << quoted(entry.string())
                 << "\n";
             return 1;
         }
-        if (!folder) {
-            std::string kind = type == fs::file_type::regular ? "a file" : "a special file";
-            if (type == fs::file_type::symlink)
-                kind = "a link to " + quoted(fs::read_symlink(aside, ec).string());
-            out << what << " was " << kind << ", not the track folder the build lays out there; kept as:\n  "
-                << quoted(aside.string()) << "\n";
-            return 0;
-        }
-        out << what
-            << " held track files that the last layout did not write there (an editing session's saves), kept "
-               "whole in:\n  "
-            << quoted(aside.string()) << "\n";
-        const std::string said = kept_folder_text(aside, held.reference, held.reference_is);
-        const bool written = text && std::fwrite(said.data(), 1, said.size(), text) == said.size();
-        if (!(text && std::fclose(text) == 0 && written)) {
-            err << "the text of what it holds could not be written to " << quoted(text_path) << "\n";
+        aside->path = path;
+        aside->type = type;
+        aside->text = text;
+        aside->leads_to = relink ? (entry.parent_path() / target).lexically_normal() : target;
+        if (relink && !(fs::read_symlink(entry, ec) == target && fs::remove(entry, ec))) {
+            err << what << " was a link to " << quoted(aside->leads_to.string()) << ", kept as "
+                << quoted(path.string()) << ", and cannot be removed from " << quoted(entry.string()) << "\n";
             return 1;
         }
-        out << "What they hold, as timeline text (first the keys that differ from the last layout's):\n  "
-            << quoted(text_path) << "\n";
-        return 0;
+        return folder ? relink_inside(path, err) : 0;
     }
     err << what << " holds what the last layout did not write there, and every name for it in "
         << quoted(places.run.string()) << " is taken: it stays in " << quoted(entry.string()) << "\n";
     return 1;
+}
+
+// Says where `aside` is kept, and writes the text of what a folder holds
+// beside it. 0, or 1 having said why on `err`.
+int tell(Aside& aside, const std::string& what, const Places& places, std::ostream& out, std::ostream& err) {
+    if (aside.path.empty()) return 0;
+    if (aside.type != fs::file_type::directory) {
+        std::string kind = aside.type == fs::file_type::regular ? "a file" : "a special file";
+        if (aside.type == fs::file_type::symlink) kind = "a link to " + quoted(aside.leads_to.string());
+        out << what << " was " << kind << ", not the track folder the build lays out there; kept"
+            << (aside.type == fs::file_type::symlink ? ", leading there still," : "") << " as:\n  "
+            << quoted(aside.path.string()) << "\n";
+        return 0;
+    }
+    out << what
+        << " held track files that the last layout did not write there (an editing session's saves), kept "
+           "whole in:\n  "
+        << quoted(aside.path.string()) << "\n";
+    std::string said;
+    if (!aside.rest.empty()) {
+        out << "It may hold only the first part of a save, which was being written as the build swapped the "
+               "folder out; the rest of that save is in:\n  "
+            << quoted((places.run / aside.rest).string()) << "\n";
+        said += "# This folder may hold only the first part of a save: a save was being written as the build\n"
+                "# swapped the folder out, and the rest of it is in '" +
+                aside.rest +
+                "', beside this one.\n"
+                "# A track whose file that save had not written here yet shows a value from before it.\n";
+    }
+    if (!aside.first_part.empty()) {
+        out << "It may hold only the rest of a save, which was being written as a build swapped the folder "
+               "in; the first part of that save is in:\n  "
+            << quoted((places.run / aside.first_part).string()) << "\n";
+        said += "# This folder may hold only the rest of a save: a save was being written as a build swapped\n"
+                "# the folder in, and the first part of it is in '" +
+                aside.first_part +
+                "', beside this one.\n"
+                "# A track whose file that save wrote before the swap shows here what the layout wrote.\n";
+    }
+    if (!said.empty()) said += "\n";
+    said += kept_folder_text(aside.path, aside.held->reference, aside.held->reference_is);
+    const std::string text_path = aside.path.string() + ".txt";
+    FILE* text = std::exchange(aside.text, nullptr);
+    const bool written = text && std::fwrite(said.data(), 1, said.size(), text) == said.size();
+    if (!(text && std::fclose(text) == 0 && written)) {
+        err << "the text of what it holds could not be written to " << quoted(text_path) << "\n";
+        return 1;
+    }
+    out << "What they hold, as timeline text (first the keys that differ from the last layout's):\n  "
+        << quoted(text_path) << "\n";
+    return 0;
+}
+
+bool write_record(const fs::path& record, const std::vector<SyncTrack>& tracks, const std::string& kept) {
+    std::string name;
+    FILE* file = platform::create_unique_file(record.string() + ".new-", &name);
+    if (!file) return false;
+    const std::string text = record_text(tracks, kept);
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = platform::give_ordinary_permissions(file) && ok;
+    ok = platform::close_synced(file) && ok;
+    ok = ok && platform::replace_file(name, record.string());
+    std::error_code ec;
+    if (!ok) fs::remove(name, ec);
+    return ok;
+}
+
+// A new track folder of `tracks`, beside the one in use: its path in
+// `folder`. False having said why on `err`.
+bool make_track_folder(const Places& places, const std::vector<SyncTrack>& tracks, std::string* folder,
+                       std::ostream& err) {
+    std::error_code ec;
+    if (!platform::create_unique_folder((places.data / kStagingPrefix).string(), folder)) {
+        err << quoted((places.data / kStagingPrefix).string() + "XXXXXX") << ": cannot make the new track folder\n";
+        if (!folder->empty()) fs::remove(*folder, ec);
+        return false;
+    }
+    for (const SyncTrack& track : tracks) {
+        const std::string path = SyncDevice::track_path(*folder + "/", track.name);
+        if (SyncDevice::save_track_file(track, path) != 0) {
+            err << quoted(path) << ": cannot write\n";
+            fs::remove_all(*folder, ec);
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Replaced {
+    int status = 0;
+    bool swapped = false;  // the first swap was made
+};
+
+// Puts a new folder of `tracks` in place of the track folder, and holds
+// what that displaced against `first_held`, which came in at `came_in` by a
+// swap that kept the folder named `before` (or none). While a save may have
+// gone on into the folder just swapped in (a file came into it within a
+// save's span of the last one written into the folder kept), that is
+// swapped out in turn, held against `tracks` and kept as the rest of that
+// save. The record says what the folder holds, and the folder that the last
+// swap kept. `unswapped` says what a first swap that cannot be made leaves.
+Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>& tracks, const Held& first_held,
+                              Time came_in, const std::string& before, const std::string& unswapped,
+                              std::ostream& out, std::ostream& err, const StepHook& hook) {
+    const auto step = [&](const char* name) {
+        if (hook) hook(name);
+    };
+    const Held now{written_files(tracks), tracks, "what the last layout wrote into data/sync_tracker/"};
+    const fs::path record = places.data / kRecordName;
+    Replaced replaced;
+    std::vector<Aside> kept;
+    size_t last = 0;  // in `kept`, the folder the last swap displaced
+    for (int swaps = 0; swaps < kMostSwaps; ++swaps) {
+        step("staging");
+        std::string staging;
+        if (!make_track_folder(places, tracks, &staging, err)) {
+            replaced.status = 1;
+            break;
+        }
+        const Time staged = write_time(newest_entry(staging));
+
+        step("swap");
+        const Swap swap = swap_in(staging, places.tracks.string());
+        if (swap.error) {
+            err << quoted(places.tracks.string()) << " cannot be replaced (" << swap.error.message() << "): "
+                << (swaps == 0 ? unswapped : "what a save wrote into it stays there") << "\n";
+            std::error_code ec;
+            fs::remove_all(staging, ec);
+            replaced.status = 1;
+            break;
+        }
+        replaced.swapped = true;
+        step("record");
+        if (!write_record(record, tracks, "")) {
+            err << quoted(record.string()) << ": cannot write\n";
+            replaced.status = 1;
+        }
+
+        step("hold");
+        const Held& held = swaps == 0 ? first_held : now;
+        const size_t previous = last;
+        for (const std::string& displaced : swap.displaced) {
+            kept.emplace_back();
+            replaced.status |= set_aside(displaced, quoted(places.tracks.string()), held, places, &kept.back(), err);
+        }
+        if (swap.displaced.empty()) break;
+        last = kept.size() - 1;
+        if (kept[last].type != fs::file_type::directory) break;
+        Aside& folder = kept[last];
+        if (swaps > 0) {
+            folder.first_part = kept[previous].path.filename().string();
+            kept[previous].rest = folder.path.filename().string();
+        } else if (!before.empty() && type_of(places.run / before) == fs::file_type::directory &&
+                   same_save(write_time(newest_entry(places.run / before)),
+                             first_arrival(folder.path, held.written, came_in))) {
+            folder.first_part = before;
+        }
+        if (!same_save(write_time(newest_entry(folder.path)), first_arrival(places.tracks, now.written, staged)))
+            break;
+    }
+    for (Aside& aside : kept) replaced.status |= tell(aside, quoted(places.tracks.string()), places, out, err);
+    // The record names the folder the last swap kept, where a save that
+    // goes on into the new folder began.
+    if (!kept.empty() && kept[last].type == fs::file_type::directory &&
+        !write_record(record, tracks, kept[last].path.filename().string())) {
+        err << quoted(record.string()) << ": cannot write\n";
+        replaced.status = 1;
+    }
+    return replaced;
 }
 
 // The folders of the source's data/ that a run directory links: all but the
@@ -400,18 +703,12 @@ std::vector<std::string> asset_folders(const fs::path& source_data) {
     return names;
 }
 
-bool write_record(const fs::path& record, const std::vector<SyncTrack>& tracks) {
-    std::string name;
-    FILE* file = platform::create_unique_file(record.string() + ".new-", &name);
-    if (!file) return false;
-    const std::string text = SyncTimeline::format(tracks);
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = platform::give_ordinary_permissions(file) && ok;
-    ok = platform::close_synced(file) && ok;
-    ok = ok && platform::replace_file(name, record.string());
-    std::error_code ec;
-    if (!ok) fs::remove(name, ec);
-    return ok;
+Places places_of(const std::string& run) {
+    Places places;
+    places.run = normal(run);
+    places.data = places.run / "data";
+    places.tracks = places.data / kTrackFolder;
+    return places;
 }
 
 }  // namespace
@@ -420,21 +717,26 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     const auto step = [&](const char* name) {
         if (hook) hook(name);
     };
-    Places places;
+    Places places = places_of(layout.run);
     places.source_data = normal(layout.source) / "data";
-    places.run = normal(layout.run);
-    places.data = places.run / "data";
-    places.tracks = places.data / kTrackFolder;
     const std::vector<std::string> assets = asset_folders(places.source_data);
 
-    // Anything of the user's where a link goes stops the layout before it
-    // has changed anything: the folder stays as the last layout left it.
+    // Anything of the user's where a link or the record goes stops the
+    // layout before it has changed anything: the folder stays as the last
+    // layout left it.
     for (const std::string& name : assets)
         if (asset_place(places.data / name, places.source_data) == AssetPlace::InTheWay) {
             err << quoted((places.data / name).string()) << " is in the way of the link to "
                 << quoted((places.source_data / name).string()) << " the build makes there: move it elsewhere\n";
             return 1;
         }
+    const fs::path record = places.data / kRecordName;
+    const fs::file_type record_type = type_of(record);
+    if (record_type != fs::file_type::not_found && record_type != fs::file_type::regular) {
+        err << quoted(record.string())
+            << " is in the way of the record of the track files the build writes there: move it elsewhere\n";
+        return 1;
+    }
     std::error_code ec;
     fs::create_directories(places.data, ec);
     if (ec) {
@@ -447,24 +749,8 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     for (const fs::path& entry : entries_of(places.data, &ec)) {
         const std::string name = entry.filename().string();
         if (starts_with(name, kStagingPrefix)) leftovers.push_back(entry);
-        if (starts_with(name, std::string(kRecordName) + ".new-")) fs::remove(entry, ec);
-    }
-
-    // The new track folder is made whole beside the one in use.
-    step("staging");
-    std::string staging;
-    if (!platform::create_unique_folder((places.data / kStagingPrefix).string(), &staging)) {
-        err << quoted((places.data / kStagingPrefix).string() + "XXXXXX") << ": cannot make the new track folder\n";
-        if (!staging.empty()) fs::remove(staging, ec);
-        return 1;
-    }
-    for (const SyncTrack& track : layout.tracks) {
-        const std::string path = SyncDevice::track_path(staging + "/", track.name);
-        if (SyncDevice::save_track_file(track, path) != 0) {
-            err << quoted(path) << ": cannot write\n";
-            fs::remove_all(staging, ec);
-            return 1;
-        }
+        if (starts_with(name, std::string(kRecordName) + ".new-") && type_of(entry) == fs::file_type::regular)
+            fs::remove(entry, ec);
     }
 
     // What the last layout wrote, which what the swap displaces is held
@@ -473,42 +759,35 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     // timeline has since changed is kept too: nothing tells those keys from
     // an edit's.
     Held last;
-    const bool recorded = read_record((places.data / kRecordName).string(), &last.reference);
+    std::string before;
+    const bool recorded = read_record(record.string(), &last.reference, &before);
+    const Time came_in = recorded ? write_time(record) : Time::min();
     if (!recorded) last.reference = layout.tracks;
     last.written = written_files(last.reference);
     last.reference_is = recorded ? "what the last layout wrote into data/sync_tracker/"
                                  : "what this layout writes into data/sync_tracker/ (the last one left no "
                                    "record of what it wrote)";
 
-    step("swap");
-    const Swap swap = swap_in(staging, places.tracks.string());
-    int status = 0;
-    if (swap.error) {
-        err << quoted(places.tracks.string()) << " cannot be replaced (" << swap.error.message()
-            << "): nothing was laid out\n";
-        fs::remove_all(staging, ec);
-        status = 1;
-    } else {
-        step("record");
-        if (!write_record(places.data / kRecordName, layout.tracks)) {
-            err << quoted((places.data / kRecordName).string()) << ": cannot write\n";
-            status = 1;
-        }
+    // The new track folder is made whole beside the one in use, and comes
+    // in by one rename.
+    const Replaced replaced =
+        replace_track_folder(places, layout.tracks, last, came_in, before, "nothing was laid out", out, err, hook);
+    int status = replaced.status;
+    if (replaced.swapped && type_of(places.data / kChecksumRecordName) == fs::file_type::regular)
         fs::remove(places.data / kChecksumRecordName, ec);
-    }
 
-    step("hold");
-    for (const std::string& displaced : swap.displaced)
-        status |= hold(displaced, quoted(places.tracks.string()), last, places, out, err);
     // A layout cut short may have left the new folder or the one it
     // displaced: either is held against both what the last layout and what
     // this one writes.
     Held either = last;
     for (const auto& file : written_files(layout.tracks)) either.written.insert(file);
-    for (const fs::path& leftover : leftovers)
-        status |= hold(leftover, quoted(leftover.string()) + " (left by a layout cut short)", either, places, out,
-                       err);
-    if (swap.error) return status;
+    for (const fs::path& leftover : leftovers) {
+        const std::string what = quoted(leftover.string()) + " (left by a layout cut short)";
+        Aside aside;
+        status |= set_aside(leftover, what, either, places, &aside, err);
+        status |= tell(aside, what, places, out, err);
+    }
+    if (!replaced.swapped) return status;
 
     // Each link of the build's is made again; one to an asset folder that is
     // gone goes with it. Any other link under data/ is the user's.
@@ -552,6 +831,21 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     }
     step("end");
     return status;
+}
+
+int keep_saves(const std::string& run, std::ostream& out, std::ostream& err, const StepHook& hook) {
+    const Places places = places_of(run);
+    const fs::path record = places.data / kRecordName;
+    Held now;
+    std::string before;
+    // Nothing laid out, nothing to hold the folder against.
+    if (!read_record(record.string(), &now.reference, &before)) return 0;
+    now.written = written_files(now.reference);
+    now.reference_is = "what the last layout wrote into data/sync_tracker/";
+    if (!holds_more_than(places.tracks, now.written)) return 0;
+    return replace_track_folder(places, now.reference, now, write_time(record), before,
+                                "what came into it stays there", out, err, hook)
+        .status;
 }
 
 }  // namespace run_dir

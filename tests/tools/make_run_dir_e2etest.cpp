@@ -86,9 +86,10 @@ protected:
     // What a build with the sync-tracker client does when the editor asks it
     // to save, and at shut-down: every track the program opened (each that
     // the production registers, with the keys of its file here) written
-    // again, with the session's edits.
-    void save_session(const std::function<void(SyncDevice&)>& edit) {
-        std::unique_ptr<SyncDevice> session = SyncDevice::create(tracks() + "/", 1);
+    // again, with the session's edits; into `folder` instead of the track
+    // folder when it is given.
+    void save_session(const std::function<void(SyncDevice&)>& edit, const std::string& folder = "") {
+        std::unique_ptr<SyncDevice> session = SyncDevice::create((folder.empty() ? tracks() : folder) + "/", 1);
         for (const std::string& name : registered()) {
             session->tracks.push_back(std::make_unique<SyncTrack>(track(name)));
             session->tracks.back()->name = name;
@@ -339,6 +340,55 @@ TEST_F(MakeRunDirTest, KeptTracksGoWholeIntoAFolderNamedForWhenTheyWereSaved) {
         << read_file(aside + ".txt");
     EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 5.0f);
     EXPECT_FALSE(fs::exists(tracks() + "/_sessionOnly.track"));
+}
+
+TEST_F(MakeRunDirTest, ASaveThatLandsWhileTheArchiveIsPackedIsKeptByThatBuildHoweverThePackingEnds) {
+    write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 3 step\n");
+    // The stand-in packer's check, which the build runs once it has laid the
+    // folder out, saves as a session would meanwhile: it copies a save made
+    // beforehand into the track folder.
+    const struct {
+        const char* what;
+        int check_status, pack_status;
+        int status;
+    } cases[] = {
+        {"packed", 0, 0, 0},
+        {"a packing run that fails", 0, 1, 1},
+        {"not playable yet", 3, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(run());
+        std::string said;
+        ASSERT_EQ(make(&said), 0) << said;
+        const std::string save = work.file("save");
+        fs::remove_all(save);
+        save_session(change_a_key, save);
+        const std::map<std::string, std::string> saved = files_in(save);
+        const std::string packer = work.file("packer.sh");
+        tool_run::write_script(packer, "if [ \"$1\" = --check ]; then cp " + run_dir::quoted(save) + "/* " +
+                                           run_dir::quoted(tracks()) + "/; exit " +
+                                           std::to_string(c.check_status) + "; fi\n" +
+                                           (c.pack_status == 0 ? "echo archive > data.tlx\n" : "") + "exit " +
+                                           std::to_string(c.pack_status) + "\n");
+        EXPECT_EQ(make(&said, packer), c.status) << said;
+        ASSERT_EQ(kept().size(), 1u) << said;
+        const std::string aside = run() + "/" + kept()[0];
+        EXPECT_EQ(files_in(aside), saved);
+        EXPECT_NE(said.find(run_dir::quoted(tracks()) + " held track files that the last layout did not write there "
+                                                        "(an editing session's saves), kept whole in:\n  " +
+                            run_dir::quoted(aside) + "\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 3.0f);
+
+        // The next session's save replaces the files in the track folder;
+        // the next build keeps it too, and the first is still whole.
+        save_session(add_a_track);
+        ASSERT_EQ(make(&said), 0) << said;
+        EXPECT_EQ(kept().size(), 2u) << said;
+        EXPECT_EQ(files_in(aside), saved);
+    }
 }
 
 TEST_F(MakeRunDirTest, WhatItPrintsWritesNoFileWhenRunAndAKeptFileOrLinkIsCalledWhatItIs) {
