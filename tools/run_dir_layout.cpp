@@ -336,9 +336,6 @@ using Time = fs::file_time_type;
 // saves as close are taken for one, so the texts say "may".
 constexpr auto kSaveSpan = std::chrono::seconds(2);
 
-// Swaps in a row at most, while a save goes on into each new folder.
-constexpr int kMostSwaps = 10;
-
 Time write_time(const fs::path& path) {
     std::error_code ec;
     const Time time = fs::last_write_time(path, ec);
@@ -410,9 +407,10 @@ struct Aside {
     const Held* held = nullptr;  // what it was held against
     FILE* text = nullptr;        // the text beside a folder, made new
     fs::path leads_to;           // where a link leads
-    // The names of the folders holding the rest, or the first part, of a
-    // save that this folder may hold part of.
-    std::string rest, first_part;
+    // Where the other part is of a save that this folder may hold part of:
+    // the name of the folder holding its first part, and who keeps its rest
+    // from the new track folder.
+    std::string first_part, rest_goes;
 };
 
 // Puts a link to `target` at `place` in one step, where it replaces the
@@ -436,7 +434,9 @@ bool replace_link(const fs::path& place, const fs::path& target) {
 // directory that leads out of it is given the target that leads where it
 // led. 0, or 1 having said on `err` which cannot be.
 int relink_inside(const fs::path& folder, std::ostream& err) {
-    int status = 0;
+    // All of them first: a folder being read may show a link made again in
+    // it a second time, which would then be moved twice.
+    std::vector<std::pair<fs::path, fs::path>> relinks;  // (link, the target it needs)
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
@@ -444,10 +444,13 @@ int relink_inside(const fs::path& folder, std::ostream& err) {
         if (!it->is_symlink(link_ec)) continue;
         const fs::path target = fs::read_symlink(it->path(), link_ec);
         const fs::path moved = moved_target(target, it.depth() + 1);
-        if (link_ec || moved == target || replace_link(it->path(), moved)) continue;
-        err << quoted(it->path().string()) << " is a link to " << quoted(target.string())
-            << " that cannot be made to lead there from where it is kept now: make it lead to "
-            << quoted(moved.string()) << "\n";
+        if (!link_ec && moved != target) relinks.emplace_back(it->path(), moved);
+    }
+    int status = 0;
+    for (const auto& [link, moved] : relinks) {
+        if (replace_link(link, moved)) continue;
+        err << quoted(link.string()) << " is a link that cannot be made to lead where it led from where it is kept "
+            << "now: make it lead to " << quoted(moved.string()) << "\n";
         status = 1;
     }
     return status;
@@ -490,7 +493,8 @@ int set_aside(const fs::path& entry, const std::string& what, const Held& held, 
         platform::RenameResult moved = platform::RenameResult::Done;
         if (relink) {
             fs::create_symlink(moved_target(target, 0), path, ec);
-            if (ec) moved = ec == std::errc::file_exists ? platform::RenameResult::Taken : platform::RenameResult::Failed;
+            if (ec)
+                moved = ec == std::errc::file_exists ? platform::RenameResult::Taken : platform::RenameResult::Failed;
         } else {
             moved = platform::rename_unless_taken(entry.string(), path.string(), &ec);
         }
@@ -539,25 +543,25 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
            "whole in:\n  "
         << quoted(aside.path.string()) << "\n";
     std::string said;
-    if (!aside.rest.empty()) {
-        out << "It may hold only the first part of a save, which was being written as the build swapped the "
-               "folder out; the rest of that save is in:\n  "
-            << quoted((places.run / aside.rest).string()) << "\n";
-        said += "# This folder may hold only the first part of a save: a save was being written as the build\n"
-                "# swapped the folder out, and the rest of it is in '" +
-                aside.rest +
-                "', beside this one.\n"
-                "# A track whose file that save had not written here yet shows a value from before it.\n";
-    }
     if (!aside.first_part.empty()) {
-        out << "It may hold only the rest of a save, which was being written as a build swapped the folder "
-               "in; the first part of that save is in:\n  "
+        out << "It may hold part of a save, which was being written as a build swapped the folder in: the "
+               "save's earlier files are in:\n  "
             << quoted((places.run / aside.first_part).string()) << "\n";
-        said += "# This folder may hold only the rest of a save: a save was being written as a build swapped\n"
-                "# the folder in, and the first part of it is in '" +
+        said += "# This folder may hold part of a save, which was being written as a build swapped the folder\n"
+                "# in: the save's earlier files are in '" +
                 aside.first_part +
                 "', beside this one.\n"
-                "# A track whose file that save wrote before the swap shows here what the layout wrote.\n";
+                "# A track whose file the save wrote before the swap shows here what the layout wrote.\n";
+    }
+    if (!aside.rest_goes.empty()) {
+        out << "It may hold part of a save, which was being written as the build swapped the folder out: the "
+               "save's later files went into the new track folder, where "
+            << aside.rest_goes << ":\n  " << quoted(places.tracks.string()) << "\n";
+        said += "# This folder may hold part of a save, which was being written as the build swapped the folder\n"
+                "# out: the save's later files went into the new track folder, data/sync_tracker/, where\n# " +
+                aside.rest_goes +
+                ".\n"
+                "# A track whose file the save had not written here yet shows a value from before it.\n";
     }
     if (!said.empty()) said += "\n";
     said += kept_folder_text(aside.path, aside.held->reference, aside.held->reference_is);
@@ -610,84 +614,70 @@ bool make_track_folder(const Places& places, const std::vector<SyncTrack>& track
 
 struct Replaced {
     int status = 0;
-    bool swapped = false;  // the first swap was made
+    bool swapped = false;
 };
 
 // Puts a new folder of `tracks` in place of the track folder, and holds
-// what that displaced against `first_held`, which came in at `came_in` by a
-// swap that kept the folder named `before` (or none). While a save may have
-// gone on into the folder just swapped in (a file came into it within a
-// save's span of the last one written into the folder kept), that is
-// swapped out in turn, held against `tracks` and kept as the rest of that
-// save. The record says what the folder holds, and the folder that the last
-// swap kept. `unswapped` says what a first swap that cannot be made leaves.
-Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>& tracks, const Held& first_held,
+// what that displaced against `held`. The track folder came in at
+// `came_in`, by a swap that kept the folder named `before` (or none): a save
+// that the folder kept now holds the rest of may have begun there. One
+// that it holds the first part of may have gone on into the new folder,
+// which `rest_goes` says who keeps from there. The record then names the
+// folder kept. `unswapped` says what a swap that cannot be made leaves.
+Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>& tracks, const Held& held,
                               Time came_in, const std::string& before, const std::string& unswapped,
-                              std::ostream& out, std::ostream& err, const StepHook& hook) {
+                              const std::string& rest_goes, std::ostream& out, std::ostream& err,
+                              const StepHook& hook) {
     const auto step = [&](const char* name) {
         if (hook) hook(name);
     };
-    const Held now{written_files(tracks), tracks, "what the last layout wrote into data/sync_tracker/"};
-    const fs::path record = places.data / kRecordName;
     Replaced replaced;
-    std::vector<Aside> kept;
-    size_t last = 0;  // in `kept`, the folder the last swap displaced
-    for (int swaps = 0; swaps < kMostSwaps; ++swaps) {
-        step("staging");
-        std::string staging;
-        if (!make_track_folder(places, tracks, &staging, err)) {
-            replaced.status = 1;
-            break;
-        }
-        const Time staged = write_time(newest_entry(staging));
-
-        step("swap");
-        const Swap swap = swap_in(staging, places.tracks.string());
-        if (swap.error) {
-            err << quoted(places.tracks.string()) << " cannot be replaced (" << swap.error.message() << "): "
-                << (swaps == 0 ? unswapped : "what a save wrote into it stays there") << "\n";
-            std::error_code ec;
-            fs::remove_all(staging, ec);
-            replaced.status = 1;
-            break;
-        }
-        replaced.swapped = true;
-        step("record");
-        if (!write_record(record, tracks, "")) {
-            err << quoted(record.string()) << ": cannot write\n";
-            replaced.status = 1;
-        }
-
-        step("hold");
-        const Held& held = swaps == 0 ? first_held : now;
-        const size_t previous = last;
-        for (const std::string& displaced : swap.displaced) {
-            kept.emplace_back();
-            replaced.status |= set_aside(displaced, quoted(places.tracks.string()), held, places, &kept.back(), err);
-        }
-        if (swap.displaced.empty()) break;
-        last = kept.size() - 1;
-        if (kept[last].type != fs::file_type::directory) break;
-        Aside& folder = kept[last];
-        if (swaps > 0) {
-            folder.first_part = kept[previous].path.filename().string();
-            kept[previous].rest = folder.path.filename().string();
-        } else if (!before.empty() && type_of(places.run / before) == fs::file_type::directory &&
-                   same_save(write_time(newest_entry(places.run / before)),
-                             first_arrival(folder.path, held.written, came_in))) {
-            folder.first_part = before;
-        }
-        if (!same_save(write_time(newest_entry(folder.path)), first_arrival(places.tracks, now.written, staged)))
-            break;
+    step("staging");
+    std::string staging;
+    if (!make_track_folder(places, tracks, &staging, err)) {
+        replaced.status = 1;
+        return replaced;
     }
-    for (Aside& aside : kept) replaced.status |= tell(aside, quoted(places.tracks.string()), places, out, err);
-    // The record names the folder the last swap kept, where a save that
-    // goes on into the new folder began.
-    if (!kept.empty() && kept[last].type == fs::file_type::directory &&
-        !write_record(record, tracks, kept[last].path.filename().string())) {
+    const Time staged = write_time(newest_entry(staging));
+
+    step("swap");
+    const Swap swap = swap_in(staging, places.tracks.string());
+    if (swap.error) {
+        err << quoted(places.tracks.string()) << " cannot be replaced (" << swap.error.message() << "): " << unswapped
+            << "\n";
+        std::error_code ec;
+        fs::remove_all(staging, ec);
+        replaced.status = 1;
+        return replaced;
+    }
+    replaced.swapped = true;
+    const fs::path record = places.data / kRecordName;
+    step("record");
+    if (!write_record(record, tracks, "")) {
         err << quoted(record.string()) << ": cannot write\n";
         replaced.status = 1;
     }
+
+    step("hold");
+    std::vector<Aside> kept(swap.displaced.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        replaced.status |= set_aside(swap.displaced[i], quoted(places.tracks.string()), held, places, &kept[i], err);
+    // The last displaced is what the track folder was at the swap.
+    if (!kept.empty() && kept.back().type == fs::file_type::directory) {
+        Aside& folder = kept.back();
+        const fs::path first = places.run / before;
+        if (!before.empty() && type_of(first) == fs::file_type::directory &&
+            same_save(write_time(newest_entry(first)), first_arrival(folder.path, held.written, came_in)))
+            folder.first_part = before;
+        if (same_save(write_time(newest_entry(folder.path)),
+                      first_arrival(places.tracks, written_files(tracks), staged)))
+            folder.rest_goes = rest_goes;
+        if (!write_record(record, tracks, folder.path.filename().string())) {
+            err << quoted(record.string()) << ": cannot write\n";
+            replaced.status = 1;
+        }
+    }
+    for (Aside& aside : kept) replaced.status |= tell(aside, quoted(places.tracks.string()), places, out, err);
     return replaced;
 }
 
@@ -771,7 +761,8 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     // The new track folder is made whole beside the one in use, and comes
     // in by one rename.
     const Replaced replaced =
-        replace_track_folder(places, layout.tracks, last, came_in, before, "nothing was laid out", out, err, hook);
+        replace_track_folder(places, layout.tracks, last, came_in, before, "nothing was laid out",
+                             "the build's last look, once the archive is packed, keeps it", out, err, hook);
     int status = replaced.status;
     if (replaced.swapped && type_of(places.data / kChecksumRecordName) == fs::file_type::regular)
         fs::remove(places.data / kChecksumRecordName, ec);
@@ -844,7 +835,7 @@ int keep_saves(const std::string& run, std::ostream& out, std::ostream& err, con
     now.reference_is = "what the last layout wrote into data/sync_tracker/";
     if (!holds_more_than(places.tracks, now.written)) return 0;
     return replace_track_folder(places, now.reference, now, write_time(record), before,
-                                "what came into it stays there", out, err, hook)
+                                "what came into it stays there", "the next build keeps it", out, err, hook)
         .status;
 }
 

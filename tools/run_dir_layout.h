@@ -21,10 +21,12 @@
 //
 // A save still being written at a swap is split: its first files are in the
 // folder displaced, the rest in the new one. The layout cannot see a save,
-// only when files were written; where files came into the new folder within
-// a save's span of the last one written into the kept folder, it swaps that
-// out too and keeps it as the rest, and both texts say they may hold part of
-// a save and where the other part is.
+// only when files were written. Where files came into the new folder within
+// a save's span of the last one written into the folder kept, that says it
+// may hold only the first part of a save, the rest being in the new folder;
+// the record names the folder kept, and the folder that later keeps the
+// rest, where its first files came within that span, says that it may hold
+// only the rest of a save and which folder holds the first part.
 //
 // Sections: shell quoting; the record and holding a folder against it; the
 // text of a kept folder; names; the links; the swap; the layout.

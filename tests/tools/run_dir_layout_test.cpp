@@ -582,23 +582,39 @@ TEST_F(RunDirLayoutTest, TheLastLookKeepsASaveThatCameAfterTheSwapUntilALaterSav
 TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt) {
     const std::vector<SyncTrack> session = session_tracks(7.25f);
     // The part of the save (files [from, to)) written at a step of the
-    // layout ("end": after it, before the last look).
+    // layout, or of the build's last look after it ("end": after the
+    // layout's last step); a next build follows.
+    enum Phase { Layout, Look };
     struct Part {
+        Phase phase;
         const char* step;
         size_t from, to;
     };
-    enum Note { None, FirstPart, Rest };
     const struct {
         const char* what;
         bool earlier_save;  // a whole save an hour before the build
         std::vector<Part> parts;
-        std::vector<Note> notes;  // of the folders kept, in the order they were written
+        // Of the folders kept, in the order they were written: whether each
+        // says it may hold part of a save whose later files, and whose earlier, are elsewhere.
+        std::vector<std::pair<bool, bool>> notes;
     } cases[] = {
-        {"a save being written at the swap", false, {{"swap", 0, 1}, {"hold", 1, 3}}, {FirstPart, Rest}},
-        {"one whose rest came after the layout, before the last look", false, {{"swap", 0, 1}, {"end", 1, 3}},
-         {None, Rest}},
-        {"one an hour before the build and one after its swap", true, {{"hold", 0, 3}}, {None, None}},
-        {"one after the swap alone", false, {{"hold", 0, 3}}, {None}},
+        {"a save being written at the swap",
+         false,
+         {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 3}},
+         {{true, false}, {false, true}}},
+        {"one whose rest came after the layout's look at the new folder",
+         false,
+         {{Layout, "swap", 0, 1}, {Layout, "end", 1, 3}},
+         {{false, false}, {false, true}}},
+        {"one being written at the swaps of the layout and of the last look",
+         false,
+         {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 2}, {Look, "hold", 2, 3}},
+         {{true, false}, {true, true}, {false, true}}},
+        {"one an hour before the build and one after its swap",
+         true,
+         {{Layout, "hold", 0, 3}},
+         {{false, false}, {false, false}}},
+        {"one after the swap alone", false, {{Layout, "hold", 0, 3}}, {{false, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -609,72 +625,75 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
             for (const auto& entry : fs::directory_iterator(tracks()))
                 fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::hours(1));
         }
-        std::set<std::string> done;
-        ASSERT_EQ(lay_out([&](const std::string& step) {
-                      for (const Part& part : c.parts)
-                          if (step == part.step && done.insert(step).second) save_files(session, part.from, part.to);
-                  }),
-                  0)
-            << said;
-        ASSERT_EQ(keep_saves(), 0) << said;
+        const auto saving = [&](Phase phase) {
+            auto done = std::make_shared<std::set<std::string>>();
+            return [&c, this, phase, &session, done](const std::string& step) {
+                for (const Part& part : c.parts)
+                    if (part.phase == phase && step == part.step && done->insert(step).second)
+                        save_files(session, part.from, part.to);
+            };
+        };
+        ASSERT_EQ(lay_out(saving(Layout)), 0) << said;
+        ASSERT_EQ(keep_saves(saving(Look)), 0) << said;
+        std::string build = said;
+        ASSERT_EQ(lay_out(), 0) << said;
+        build += said;
 
         // Every file of the save is in a kept folder, and the track folder
         // is as the layout wrote it.
         const std::vector<std::string> folders = kept();
-        ASSERT_EQ(folders.size(), c.notes.size()) << said;
-        const std::map<std::string, std::string> save = [&] {
-            TempDir whole;
-            for (const SyncTrack& track : session) write(whole.file("_" + track.name + ".track"), bytes_of(track.keys));
-            return files_under(whole.path());
-        }();
-        for (const auto& [name, bytes] : save) {
+        ASSERT_EQ(folders.size(), c.notes.size()) << build;
+        for (const SyncTrack& track : session) {
+            const std::string name = "_" + track.name + ".track";
             bool found = false;
-            for (const std::string& folder : folders) found = found || read(fs::path(run()) / folder / name) == bytes;
-            EXPECT_TRUE(found) << name << "\n" << said;
+            for (const std::string& folder : folders)
+                found = found || read(fs::path(run()) / folder / name) == bytes_of(track.keys);
+            EXPECT_TRUE(found) << name << "\n" << build;
         }
         EXPECT_FALSE(run_dir::holds_more_than(tracks(), run_dir::written_files(layout.tracks)));
 
-        // Each folder that may hold part of the save names the one that
-        // holds the other part, in the build's output and in its text.
-        size_t told = 0;
+        // Each folder that may hold part of the save says where the other
+        // part is, in the build's output and at the top of its text.
+        size_t notes = 0;
         for (size_t i = 0; i < folders.size(); ++i) {
+            SCOPED_TRACE(folders[i]);
             const std::string path = run() + "/" + folders[i];
+            const size_t at = build.find("kept whole in:\n  " + run_dir::quoted(path) + "\n");
+            ASSERT_NE(at, std::string::npos) << build;
+            const std::string told = build.substr(at, build.find("What they hold", at) - at);
             const std::string text = read(path + ".txt");
-            const std::string kept_whole = "kept whole in:\n  " + run_dir::quoted(path) + "\n";
-            if (c.notes[i] == FirstPart) {
-                EXPECT_NE(said.find(kept_whole + "It may hold only the first part of a save, which was being written "
-                                                 "as the build swapped the folder out; the rest of that save is in:\n  " +
-                                    run_dir::quoted(run() + "/" + folders[i + 1]) + "\n"),
-                          std::string::npos)
-                    << said;
-                EXPECT_EQ(text.rfind("# This folder may hold only the first part of a save: a save was being written "
-                                     "as the build\n# swapped the folder out, and the rest of it is in '" +
-                                         folders[i + 1] + "', beside this one.\n",
-                                     0),
-                          0u)
-                    << text;
-                ++told;
-            } else if (c.notes[i] == Rest) {
-                EXPECT_NE(said.find(kept_whole + "It may hold only the rest of a save, which was being written as a "
-                                                 "build swapped the folder in; the first part of that save is in:\n  " +
+            const auto [first_part, rest] = c.notes[i];
+            std::string top;
+            if (rest) {
+                EXPECT_NE(told.find("It may hold part of a save, which was being written as a build swapped the "
+                                    "folder in: the save's earlier files are in:\n  " +
                                     run_dir::quoted(run() + "/" + folders[i - 1]) + "\n"),
                           std::string::npos)
-                    << said;
-                EXPECT_EQ(text.rfind("# This folder may hold only the rest of a save: a save was being written as a "
-                                     "build swapped\n# the folder in, and the first part of it is in '" +
-                                         folders[i - 1] + "', beside this one.\n",
-                                     0),
-                          0u)
-                    << text;
-                ++told;
-            } else {
+                    << told;
+                top += "# This folder may hold part of a save, which was being written as a build swapped the "
+                       "folder\n# in: the save's earlier files are in '" +
+                       folders[i - 1] + "', beside this one.\n";
+                ++notes;
+            }
+            if (first_part) {
+                EXPECT_NE(told.find("It may hold part of a save, which was being written as the build swapped the "
+                                    "folder out: the save's later files went into the new track folder, where "),
+                          std::string::npos)
+                    << told;
+                EXPECT_NE(told.find(":\n  " + run_dir::quoted(tracks().string()) + "\n"), std::string::npos) << told;
+                ++notes;
+            }
+            EXPECT_EQ(text.rfind(top, 0), 0u) << text;
+            const size_t note = text.find("swapped the folder\n# out: the save's later files went into the new track");
+            EXPECT_EQ(note != std::string::npos, first_part) << text;
+            if (!first_part && !rest) {
                 EXPECT_EQ(text.rfind("# The keys that differ", 0), 0u) << text;
             }
         }
-        size_t notes = 0;
-        for (size_t at = said.find("It may hold"); at != std::string::npos; at = said.find("It may hold", at + 1))
-            ++notes;
-        EXPECT_EQ(notes, told) << said;
+        size_t said_notes = 0;
+        for (size_t at = build.find("It may hold"); at != std::string::npos; at = build.find("It may hold", at + 1))
+            ++said_notes;
+        EXPECT_EQ(said_notes, notes) << build;
     }
 }
 
