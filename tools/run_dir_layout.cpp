@@ -368,25 +368,45 @@ platform::LocalTime when_written(const fs::path& entry) {
     return when;
 }
 
-// When the first file came into `folder` after `came_in`, as a save writes
-// one: one that is not among `written`, or one written since. Time::max()
-// when none has.
+// Whether `entry` of a track folder that came in at `came_in` holding
+// `written` came into it since, as a save writes a file: one that is not
+// among those, or one written again later.
+bool came_since(const fs::path& entry, const WrittenFiles& written, Time came_in) {
+    std::string bytes;
+    return write_time(entry) > came_in || type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes) ||
+           written.count({entry.filename().string(), bytes}) == 0;
+}
+
+// When the first file came into `folder` since `came_in`; Time::max() when
+// none did.
 Time first_arrival(const fs::path& folder, const WrittenFiles& written, Time came_in) {
     Time first = Time::max();
     std::error_code ec;
-    for (const fs::path& entry : entries_of(folder, &ec)) {
-        const Time time = write_time(entry);
-        std::string bytes;
-        if (time > came_in || type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes) ||
-            written.count({entry.filename().string(), bytes}) == 0)
-            first = std::min(first, time);
-    }
+    for (const fs::path& entry : entries_of(folder, &ec))
+        if (came_since(entry, written, came_in)) first = std::min(first, write_time(entry));
     return first;
 }
 
-// Whether the save that wrote a file at `last` may have gone on to write the
-// one that came at `next`.
-bool same_save(Time last, Time next) { return next != Time::max() && next <= last + kSaveSpan; }
+// The names of the files that came into `folder` since `came_in` and were
+// written from `from` to `to`.
+std::set<std::string> saved_between(const fs::path& folder, const WrittenFiles& written, Time came_in, Time from,
+                                    Time to) {
+    std::set<std::string> saved;
+    std::error_code ec;
+    for (const fs::path& entry : entries_of(folder, &ec)) {
+        const Time time = write_time(entry);
+        if (time >= from && time <= to && came_since(entry, written, came_in)) saved.insert(entry.filename().string());
+    }
+    return saved;
+}
+
+// Whether `saved`, files of a save, hold that of the first of `tracks`, or
+// of the last: a save writes every track's file within a moment, in the
+// order the program registers the tracks, which is theirs.
+bool holds_track(const std::set<std::string>& saved, const std::vector<SyncTrack>& tracks, bool last) {
+    if (tracks.empty()) return true;
+    return saved.count("_" + (last ? tracks.back() : tracks.front()).name + ".track") != 0;
+}
 
 struct Places {
     fs::path source_data, run, data, tracks;
@@ -544,21 +564,21 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
         << quoted(aside.path.string()) << "\n";
     std::string said;
     if (!aside.first_part.empty()) {
-        out << "It may hold part of a save, which was being written as a build swapped the folder in: the "
+        out << "It may hold part of a save that was being written as a build swapped the folder in: the "
                "save's earlier files are in:\n  "
             << quoted((places.run / aside.first_part).string()) << "\n";
-        said += "# This folder may hold part of a save, which was being written as a build swapped the folder\n"
+        said += "# This folder may hold part of a save that was being written as a build swapped the folder\n"
                 "# in: the save's earlier files are in '" +
                 aside.first_part +
                 "', beside this one.\n"
                 "# A track whose file the save wrote before the swap shows here what the layout wrote.\n";
     }
     if (!aside.rest_goes.empty()) {
-        out << "It may hold part of a save, which was being written as the build swapped the folder out: the "
-               "save's later files went into the new track folder, where "
+        out << "It may hold part of a save that was still being written as the build swapped the folder out: "
+               "the save's later files went into the new track folder, where "
             << aside.rest_goes << ":\n  " << quoted(places.tracks.string()) << "\n";
-        said += "# This folder may hold part of a save, which was being written as the build swapped the folder\n"
-                "# out: the save's later files went into the new track folder, data/sync_tracker/, where\n# " +
+        said += "# This folder may hold part of a save that was still being written as the build swapped the\n"
+                "# folder out: the save's later files went into the new track folder, data/sync_tracker/, where\n# " +
                 aside.rest_goes +
                 ".\n"
                 "# A track whose file the save had not written here yet shows a value from before it.\n";
@@ -577,7 +597,10 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
     return 0;
 }
 
-bool write_record(const fs::path& record, const std::vector<SyncTrack>& tracks, const std::string& kept) {
+// The record is dated as the track folder it describes was written: a file
+// there written later came from a save.
+bool write_record(const fs::path& record, const std::vector<SyncTrack>& tracks, const std::string& kept,
+                  Time laid_out) {
     std::string name;
     FILE* file = platform::create_unique_file(record.string() + ".new-", &name);
     if (!file) return false;
@@ -585,8 +608,9 @@ bool write_record(const fs::path& record, const std::vector<SyncTrack>& tracks, 
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     ok = platform::give_ordinary_permissions(file) && ok;
     ok = platform::close_synced(file) && ok;
-    ok = ok && platform::replace_file(name, record.string());
     std::error_code ec;
+    fs::last_write_time(name, laid_out, ec);
+    ok = ok && !ec && platform::replace_file(name, record.string());
     if (!ok) fs::remove(name, ec);
     return ok;
 }
@@ -619,11 +643,11 @@ struct Replaced {
 
 // Puts a new folder of `tracks` in place of the track folder, and holds
 // what that displaced against `held`. The track folder came in at
-// `came_in`, by a swap that kept the folder named `before` (or none): a save
-// that the folder kept now holds the rest of may have begun there. One
-// that it holds the first part of may have gone on into the new folder,
-// which `rest_goes` says who keeps from there. The record then names the
-// folder kept. `unswapped` says what a swap that cannot be made leaves.
+// `came_in`, by a swap that kept the folder named `before` (or none), where
+// a save whose later files the folder kept now holds may have begun. A save
+// whose earlier files it holds may have gone on into the new folder, where
+// `rest_goes` says who keeps them. The record then names the folder kept.
+// `unswapped` says what a swap that cannot be made leaves.
 Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>& tracks, const Held& held,
                               Time came_in, const std::string& before, const std::string& unswapped,
                               const std::string& rest_goes, std::ostream& out, std::ostream& err,
@@ -653,7 +677,7 @@ Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>
     replaced.swapped = true;
     const fs::path record = places.data / kRecordName;
     step("record");
-    if (!write_record(record, tracks, "")) {
+    if (!write_record(record, tracks, "", staged)) {
         err << quoted(record.string()) << ": cannot write\n";
         replaced.status = 1;
     }
@@ -665,14 +689,24 @@ Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>
     // The last displaced is what the track folder was at the swap.
     if (!kept.empty() && kept.back().type == fs::file_type::directory) {
         Aside& folder = kept.back();
+        // Its first files came within a save's span of the newest of the
+        // folder kept at the swap before, and lack the save's first file.
         const fs::path first = places.run / before;
-        if (!before.empty() && type_of(first) == fs::file_type::directory &&
-            same_save(write_time(newest_entry(first)), first_arrival(folder.path, held.written, came_in)))
+        const Time arrived = first_arrival(folder.path, held.written, came_in);
+        if (!before.empty() && type_of(first) == fs::file_type::directory && arrived != Time::max() &&
+            arrived <= write_time(newest_entry(first)) + kSaveSpan &&
+            !holds_track(saved_between(folder.path, held.written, came_in, arrived, arrived + kSaveSpan),
+                         held.reference, false))
             folder.first_part = before;
-        if (same_save(write_time(newest_entry(folder.path)),
-                      first_arrival(places.tracks, written_files(tracks), staged)))
-            folder.rest_goes = rest_goes;
-        if (!write_record(record, tracks, folder.path.filename().string())) {
+        // Its last files came within a save's span of this swap, and lack the
+        // save's last file.
+        const Time newest = write_time(newest_entry(folder.path));
+        if (newest != Time::min() && newest + kSaveSpan >= staged) {
+            const std::set<std::string> saved =
+                saved_between(folder.path, held.written, came_in, newest - kSaveSpan, newest);
+            if (!saved.empty() && !holds_track(saved, held.reference, true)) folder.rest_goes = rest_goes;
+        }
+        if (!write_record(record, tracks, folder.path.filename().string(), staged)) {
             err << quoted(record.string()) << ": cannot write\n";
             replaced.status = 1;
         }

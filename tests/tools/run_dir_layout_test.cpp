@@ -517,6 +517,9 @@ TEST_F(RunDirLayoutTest, AFolderThatALayoutCutShortLeftIsHeldLikeADisplacedOne) 
 TEST_F(RunDirLayoutTest, WhatItKeptItWritesBesideTheFolderAndNamesQuoted) {
     ASSERT_EQ(lay_out(), 0) << said;
     write(tracks() / "_jqbxWidthCount.track", bytes_of({{16, 0.9f, SyncKeyType::Step}, {32, 4.0f, 1}}));
+    // Laid out and edited a while before the build.
+    for (const auto& entry : fs::directory_iterator(tracks()))
+        fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::minutes(10));
     // The name is taken by a text of the user's: the folder and its text are
     // named past it, and the user's stays as it was.
     const platform::LocalTime when = [&] {
@@ -602,19 +605,23 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
          false,
          {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 3}},
          {{true, false}, {false, true}}},
-        {"one whose rest came after the layout's look at the new folder",
+        {"one whose later files came after the layout had looked at the new folder",
          false,
          {{Layout, "swap", 0, 1}, {Layout, "end", 1, 3}},
-         {{false, false}, {false, true}}},
+         {{true, false}, {false, true}}},
         {"one being written at the swaps of the layout and of the last look",
          false,
          {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 2}, {Look, "hold", 2, 3}},
          {{true, false}, {true, true}, {false, true}}},
-        {"one an hour before the build and one after its swap",
+        {"one whole just before the swap", false, {{Layout, "swap", 0, 3}}, {{false, false}}},
+        {"one whole just after the swap, as a show quit while the archive is packed",
+         false,
+         {{Layout, "hold", 0, 3}},
+         {{false, false}}},
+        {"one an hour before the build and one just after its swap",
          true,
          {{Layout, "hold", 0, 3}},
          {{false, false}, {false, false}}},
-        {"one after the swap alone", false, {{Layout, "hold", 0, 3}}, {{false, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -665,26 +672,26 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
             const auto [first_part, rest] = c.notes[i];
             std::string top;
             if (rest) {
-                EXPECT_NE(told.find("It may hold part of a save, which was being written as a build swapped the "
+                EXPECT_NE(told.find("It may hold part of a save that was being written as a build swapped the "
                                     "folder in: the save's earlier files are in:\n  " +
                                     run_dir::quoted(run() + "/" + folders[i - 1]) + "\n"),
                           std::string::npos)
                     << told;
-                top += "# This folder may hold part of a save, which was being written as a build swapped the "
+                top += "# This folder may hold part of a save that was being written as a build swapped the "
                        "folder\n# in: the save's earlier files are in '" +
                        folders[i - 1] + "', beside this one.\n";
                 ++notes;
             }
             if (first_part) {
-                EXPECT_NE(told.find("It may hold part of a save, which was being written as the build swapped the "
-                                    "folder out: the save's later files went into the new track folder, where "),
+                EXPECT_NE(told.find("It may hold part of a save that was still being written as the build swapped "
+                                    "the folder out: the save's later files went into the new track folder, where "),
                           std::string::npos)
                     << told;
                 EXPECT_NE(told.find(":\n  " + run_dir::quoted(tracks().string()) + "\n"), std::string::npos) << told;
                 ++notes;
             }
             EXPECT_EQ(text.rfind(top, 0), 0u) << text;
-            const size_t note = text.find("swapped the folder\n# out: the save's later files went into the new track");
+            const size_t note = text.find("as the build swapped the\n# folder out: the save's later files went into");
             EXPECT_EQ(note != std::string::npos, first_part) << text;
             if (!first_part && !rest) {
                 EXPECT_EQ(text.rfind("# The keys that differ", 0), 0u) << text;
