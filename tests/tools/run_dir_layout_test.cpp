@@ -583,7 +583,6 @@ TEST_F(RunDirLayoutTest, TheLastLookKeepsASaveThatCameAfterTheSwapUntilALaterSav
 }
 
 TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt) {
-    const std::vector<SyncTrack> session = session_tracks(7.25f);
     // The part of the save (files [from, to)) written at a step of the
     // layout, or of the build's last look after it ("end": after the
     // layout's last step); a next build follows.
@@ -595,40 +594,54 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
     };
     const struct {
         const char* what;
-        bool earlier_save;  // a whole save an hour before the build
+        size_t earlier;         // the files [0, earlier) of a save an hour before the build
+        bool last_as_laid_out;  // the save leaves the last track as the layout wrote it
         std::vector<Part> parts;
         // Of the folders kept, in the order they were written: whether each
-        // says it may hold part of a save whose later files, and whose earlier, are elsewhere.
+        // says that a save's later files may be elsewhere, and its earlier.
         std::vector<std::pair<bool, bool>> notes;
     } cases[] = {
         {"a save being written at the swap",
+         0,
          false,
          {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 3}},
          {{true, false}, {false, true}}},
         {"one whose later files came after the layout had looked at the new folder",
+         0,
          false,
          {{Layout, "swap", 0, 1}, {Layout, "end", 1, 3}},
          {{true, false}, {false, true}}},
         {"one being written at the swaps of the layout and of the last look",
+         0,
          false,
          {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 2}, {Look, "hold", 2, 3}},
          {{true, false}, {true, true}, {false, true}}},
-        {"one whole just before the swap", false, {{Layout, "swap", 0, 3}}, {{false, false}}},
+        {"one whole just before the swap", 0, false, {{Layout, "swap", 0, 3}}, {{false, false}}},
         {"one whole just after the swap, as a show quit while the archive is packed",
+         0,
          false,
          {{Layout, "hold", 0, 3}},
          {{false, false}}},
-        {"one an hour before the build and one just after its swap",
+        {"one whole just after the swap, its last track as the layout wrote it",
+         0,
          true,
+         {{Layout, "record", 0, 3}},
+         {{false, false}}},
+        {"one an hour before the build and one just after its swap",
+         3,
+         false,
          {{Layout, "hold", 0, 3}},
          {{false, false}, {false, false}}},
+        {"one an hour before the build, cut short", 1, false, {}, {{false, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::vector<SyncTrack> session = session_tracks(7.25f);
+        if (c.last_as_laid_out) session.back() = layout.tracks.back();
         fs::remove_all(run());
         ASSERT_EQ(lay_out(), 0) << said;
-        if (c.earlier_save) {
-            save_files(session_tracks(3.0f), 0, session.size());
+        if (c.earlier > 0) {
+            save_files(session_tracks(3.0f), 0, c.earlier);
             for (const auto& entry : fs::directory_iterator(tracks()))
                 fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::hours(1));
         }
@@ -646,13 +659,13 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
         ASSERT_EQ(lay_out(), 0) << said;
         build += said;
 
-        // Every file of the save is in a kept folder, and the track folder
-        // is as the layout wrote it.
+        // Every file of a save made during the build is in a kept folder,
+        // and the track folder is as the layout wrote it.
         const std::vector<std::string> folders = kept();
         ASSERT_EQ(folders.size(), c.notes.size()) << build;
         for (const SyncTrack& track : session) {
             const std::string name = "_" + track.name + ".track";
-            bool found = false;
+            bool found = c.parts.empty();
             for (const std::string& folder : folders)
                 found = found || read(fs::path(run()) / folder / name) == bytes_of(track.keys);
             EXPECT_TRUE(found) << name << "\n" << build;
