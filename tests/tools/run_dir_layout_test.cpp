@@ -633,6 +633,11 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
          {{Layout, "hold", 0, 3}},
          {{false, false}, {false, false}}},
         {"one an hour before the build, cut short", 1, false, {}, {{false, false}}},
+        {"that, and the later files of another after the swap",
+         1,
+         false,
+         {{Layout, "hold", 1, 3}},
+         {{false, false}, {false, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -663,13 +668,14 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
         // and the track folder is as the layout wrote it.
         const std::vector<std::string> folders = kept();
         ASSERT_EQ(folders.size(), c.notes.size()) << build;
-        for (const SyncTrack& track : session) {
-            const std::string name = "_" + track.name + ".track";
-            bool found = c.parts.empty();
-            for (const std::string& folder : folders)
-                found = found || read(fs::path(run()) / folder / name) == bytes_of(track.keys);
-            EXPECT_TRUE(found) << name << "\n" << build;
-        }
+        for (const Part& part : c.parts)
+            for (size_t t = part.from; t < part.to; ++t) {
+                const std::string name = "_" + session[t].name + ".track";
+                bool found = false;
+                for (const std::string& folder : folders)
+                    found = found || read(fs::path(run()) / folder / name) == bytes_of(session[t].keys);
+                EXPECT_TRUE(found) << name << "\n" << build;
+            }
         EXPECT_FALSE(run_dir::holds_more_than(tracks(), run_dir::written_files(layout.tracks)));
 
         // Each folder that may hold part of the save says where the other
