@@ -377,35 +377,24 @@ bool came_since(const fs::path& entry, const WrittenFiles& written, Time came_in
            written.count({entry.filename().string(), bytes}) == 0;
 }
 
-// When the first file came into `folder` since `came_in`; Time::max() when
-// none did.
-Time first_arrival(const fs::path& folder, const WrittenFiles& written, Time came_in) {
-    Time first = Time::max();
+// When the first and the last of the files that came into `folder` since
+// `came_in` were written: Time::max() and Time::min() when none came.
+std::pair<Time, Time> arrivals(const fs::path& folder, const WrittenFiles& written, Time came_in) {
+    std::pair<Time, Time> times{Time::max(), Time::min()};
     std::error_code ec;
     for (const fs::path& entry : entries_of(folder, &ec))
-        if (came_since(entry, written, came_in)) first = std::min(first, write_time(entry));
-    return first;
+        if (came_since(entry, written, came_in)) {
+            const Time time = write_time(entry);
+            times = {std::min(times.first, time), std::max(times.second, time)};
+        }
+    return times;
 }
 
-// The names of the files that came into `folder` since `came_in` and were
-// written from `from` to `to`.
-std::set<std::string> saved_between(const fs::path& folder, const WrittenFiles& written, Time came_in, Time from,
-                                    Time to) {
-    std::set<std::string> saved;
-    std::error_code ec;
-    for (const fs::path& entry : entries_of(folder, &ec)) {
-        const Time time = write_time(entry);
-        if (time >= from && time <= to && came_since(entry, written, came_in)) saved.insert(entry.filename().string());
-    }
-    return saved;
-}
-
-// Whether `saved`, files of a save, hold that of the first of `tracks`, or
-// of the last: a save writes every track's file within a moment, in the
-// order the program registers the tracks, which is theirs.
-bool holds_track(const std::set<std::string>& saved, const std::vector<SyncTrack>& tracks, bool last) {
-    if (tracks.empty()) return true;
-    return saved.count("_" + (last ? tracks.back() : tracks.front()).name + ".track") != 0;
+// The file of the first of `tracks`, or of the last, in `folder`: a save
+// writes every track's file, in the order the program registers the
+// tracks, which is theirs.
+fs::path track_file(const fs::path& folder, const std::vector<SyncTrack>& tracks, bool last) {
+    return tracks.empty() ? fs::path() : folder / ("_" + (last ? tracks.back() : tracks.front()).name + ".track");
 }
 
 struct Places {
@@ -689,23 +678,22 @@ Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>
     // The last displaced is what the track folder was at the swap.
     if (!kept.empty() && kept.back().type == fs::file_type::directory) {
         Aside& folder = kept.back();
-        // Its first files came within a save's span of the newest of the
-        // folder kept at the swap before, and lack the save's first file.
-        const fs::path first = places.run / before;
-        const Time arrived = first_arrival(folder.path, held.written, came_in);
-        if (!before.empty() && type_of(first) == fs::file_type::directory && arrived != Time::max() &&
-            arrived <= write_time(newest_entry(first)) + kSaveSpan &&
-            !holds_track(saved_between(folder.path, held.written, came_in, arrived, arrived + kSaveSpan),
-                         held.reference, false))
+        const auto [earliest, latest] = arrivals(folder.path, held.written, came_in);
+        // The first file that came into it is not the first track's, so the
+        // save that wrote it began before the folder came in; and it came
+        // within a save's span of the newest file of the folder kept then.
+        const fs::path first = places.run / before, first_track = track_file(folder.path, held.reference, false);
+        if (!before.empty() && earliest != Time::max() && type_of(first) == fs::file_type::directory &&
+            earliest <= write_time(newest_entry(first)) + kSaveSpan && !first_track.empty() &&
+            (!came_since(first_track, held.written, came_in) || write_time(first_track) > earliest))
             folder.first_part = before;
-        // Its last files came within a save's span of this swap, and lack the
-        // save's last file.
-        const Time newest = write_time(newest_entry(folder.path));
-        if (newest != Time::min() && newest + kSaveSpan >= staged) {
-            const std::set<std::string> saved =
-                saved_between(folder.path, held.written, came_in, newest - kSaveSpan, newest);
-            if (!saved.empty() && !holds_track(saved, held.reference, true)) folder.rest_goes = rest_goes;
-        }
+        // The last file that came into it is not the last track's, so the
+        // save that wrote it had not ended; and it came within a save's span
+        // before this swap.
+        const fs::path last_track = track_file(folder.path, held.reference, true);
+        if (latest != Time::min() && latest + kSaveSpan >= staged && !last_track.empty() &&
+            write_time(last_track) < latest)
+            folder.rest_goes = rest_goes;
         if (!write_record(record, tracks, folder.path.filename().string(), staged)) {
             err << quoted(record.string()) << ": cannot write\n";
             replaced.status = 1;

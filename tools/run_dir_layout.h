@@ -21,12 +21,14 @@
 //
 // A save still being written at a swap is split: its first files are in the
 // folder displaced, the rest in the new one. The layout cannot see a save,
-// only when files were written. Where files came into the new folder within
-// a save's span of the last one written into the folder kept, that says it
-// may hold only the first part of a save, the rest being in the new folder;
-// the record names the folder kept, and the folder that later keeps the
-// rest, where its first files came within that span, says that it may hold
-// only the rest of a save and which folder holds the first part.
+// only when files were written; a save writes every track's file, in the
+// order the tracks are registered. Where the file written last into the
+// folder kept, just before the swap, is not the last track's, that says it
+// may hold part of a save whose later files went into the new folder. The
+// record names the folder kept, and the folder that later keeps those
+// files, where the first that came into it is not the first track's and
+// came just after, says it may hold part of a save whose earlier files are
+// in that one.
 //
 // Sections: shell quoting; the record and holding a folder against it; the
 // text of a kept folder; names; the links; the swap; the layout.

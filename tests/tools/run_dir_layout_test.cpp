@@ -595,7 +595,7 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
     const struct {
         const char* what;
         size_t earlier;         // the files [0, earlier) of a save an hour before the build
-        bool last_as_laid_out;  // the save leaves the last track as the layout wrote it
+        bool first_as_laid_out;  // the save leaves the first track as the layout wrote it
         std::vector<Part> parts;
         // Of the folders kept, in the order they were written: whether each
         // says that a save's later files may be elsewhere, and its earlier.
@@ -605,6 +605,11 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
          0,
          false,
          {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 3}},
+         {{true, false}, {false, true}}},
+        {"a whole save, then the next one being written at the swap, as an editor saving again and again",
+         0,
+         false,
+         {{Layout, "staging", 0, 3}, {Layout, "swap", 0, 1}, {Layout, "hold", 1, 3}},
          {{true, false}, {false, true}}},
         {"one whose later files came after the layout had looked at the new folder",
          0,
@@ -627,11 +632,11 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
          false,
          {{Layout, "hold", 0, 3}},
          {{false, false}}},
-        {"one whole just after the swap, its last track as the layout wrote it",
+        {"one whole just before the swap and another just after, their first track as the layout wrote it",
          0,
          true,
-         {{Layout, "record", 0, 3}},
-         {{false, false}}},
+         {{Layout, "swap", 0, 3}, {Layout, "record", 0, 3}},
+         {{false, false}, {false, false}}},
         {"one an hour before the build and one just after its swap",
          3,
          false,
@@ -647,7 +652,7 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<SyncTrack> session = session_tracks(7.25f);
-        if (c.last_as_laid_out) session.back() = layout.tracks.back();
+        if (c.first_as_laid_out) session.front() = layout.tracks.front();
         fs::remove_all(run());
         ASSERT_EQ(lay_out(), 0) << said;
         if (c.earlier > 0) {
