@@ -39,18 +39,34 @@ pack() {
   esac
   local here
   here=$(cd "$(dirname "$0")" && pwd)
+  # The packing run reads the track files as the layout wrote them (its
+  # record), in a folder of its own beside data/'s links: a session saving
+  # into data/sync_tracker/ meanwhile reaches neither the run nor the
+  # archive. Gone when the script ends; one a kill left, the next layout
+  # removes.
+  packing=$(mktemp -d "$run/.packing.XXXXXX") && mkdir "$packing/data" || return 1
+  local entry
+  for entry in "$run/data"/*; do
+    [ "${entry##*/}" = sync_tracker ] || ln -s "$entry" "$packing/data/" || return 1
+  done
+  "$synctimeline" compile "$run/data/.sync_tracker.written" "$packing/data/sync_tracker" 2>/dev/null || {
+    echo "the track files of $name cannot be written to pack them, in $packing" >&2
+    return 1
+  }
   # On a virtual display of its own, never on the user's screen, and with
   # SDL's silent audio driver: the packing run shows nothing to anyone.
-  if ! (cd "$run" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy \
+  if ! (cd "$packing" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy \
           "$here/with-display.sh" timeout -k 5 120 "$packer" "$name") >"$run/pack.log" 2>&1; then
     cat "$run/pack.log" >&2
-    rm -f "$run/data.tlx"
     echo "packing data.tlx of $name failed" >&2
     return 1
   fi
-  [ -f "$run/data.tlx" ] || { echo "$run/data.tlx was not written" >&2; return 1; }
+  [ -f "$packing/data.tlx" ] || { echo "$run/data.tlx was not written" >&2; return 1; }
+  mv -T "$packing/data.tlx" "$run/data.tlx"
 }
 
+packing=
+trap '[ -z "$packing" ] || rm -rf "$packing"' EXIT
 status=0
 if [ -n "$packer" ]; then pack || status=1; fi
 "$synctimeline" keep-saves "$run" || status=1

@@ -27,6 +27,8 @@ constexpr char kTrackFolder[] = "sync_tracker";
 // until each is where it belongs: the build's alone. One still there is from
 // a layout cut short.
 constexpr char kStagingPrefix[] = ".sync_tracker.new-";
+// The folder tools/make_run_dir.sh packs the archive in.
+constexpr char kPackingPrefix[] = ".packing.";
 // The record of a layout from before the record was a timeline: checksums
 // only, which tell no keys.
 constexpr char kChecksumRecordName[] = ".sync_tracker.sha256";
@@ -841,6 +843,11 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
         if (starts_with(name, unfinished) && name.size() == unfinished.size() + 6 &&
             type_of(entry) == fs::file_type::regular)
             fs::remove(entry, ec);
+        // Nor the folder a packing run that a kill cut short ran in
+        // (tools/make_run_dir.sh), whose name is the build's alone.
+        if (starts_with(name, kPackingPrefix) && name.size() == std::strlen(kPackingPrefix) + 6 &&
+            type_of(entry) == fs::file_type::directory)
+            fs::remove_all(entry, ec);
     }
     step("end");
     return status;

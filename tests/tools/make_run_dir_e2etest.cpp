@@ -182,6 +182,7 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
         {"Wembrel - tidewell.01.avi", "take one", nullptr},
         {"takes/Wembrel - tidewell.01.avi", "an older take", nullptr},
         {"data.tlx.backup", "a copy of the archive", nullptr},
+        {".packing.notes", "a file of the user's", nullptr},
         {"data/mylink/notes.txt", "notes kept elsewhere", "data/mylink"},
     };
     fs::create_directories(run() + "/takes");
@@ -193,10 +194,15 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
         }
         std::ofstream(run() + "/" + u.file) << u.text;
     }
-    // A packing run that a kill cut short leaves its unfinished archive.
+    // A packing run that a kill cut short leaves its unfinished archive, or
+    // the folder it ran in.
     std::string unfinished;
     std::fclose(platform::create_unique_file(DataFile::unfinished_archive_prefix(run() + "/data.tlx"), &unfinished));
     ASSERT_FALSE(unfinished.empty());
+    const std::string cut_short = run() + "/.packing.a1b2c3";
+    fs::create_directories(cut_short + "/data");
+    fs::create_directory_symlink(run() + "/data/common", cut_short + "/data/common");
+    std::ofstream(cut_short + "/data.tlx.x1y2z3") << "half an archive";
 
     // A link of the build's made where the source tree was before it moved.
     fs::remove(run() + "/data/common");
@@ -214,6 +220,8 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
         }
     }
     EXPECT_FALSE(fs::exists(unfinished)) << unfinished;
+    EXPECT_FALSE(fs::exists(cut_short)) << cut_short;
+    EXPECT_EQ(read_file(run() + "/data/common/fonts/face.ttf"), "font");
     // What the build lays out is new: the track files, the links, the archive.
     SyncTrack width = track("jqbxWidthCount");
     ASSERT_EQ(width.keys.size(), 1u);
@@ -342,11 +350,12 @@ TEST_F(MakeRunDirTest, KeptTracksGoWholeIntoAFolderNamedForWhenTheyWereSaved) {
     EXPECT_FALSE(fs::exists(tracks() + "/_sessionOnly.track"));
 }
 
-TEST_F(MakeRunDirTest, ASaveThatLandsWhileTheArchiveIsPackedIsKeptByThatBuildHoweverThePackingEnds) {
+TEST_F(MakeRunDirTest, ASaveThatLandsWhileTheArchiveIsPackedIsKeptByThatBuildAndIsNotPacked) {
     write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 3 step\n");
-    // The stand-in packer's check, which the build runs once it has laid the
-    // folder out, saves as a session would meanwhile: it copies a save made
-    // beforehand into the track folder.
+    // The stand-in packer saves as a session would meanwhile (it copies a
+    // save made beforehand into the track folder), in its packing run, or
+    // in its check where there is none; the packing run then packs the
+    // track file it reads.
     const struct {
         const char* what;
         int check_status, pack_status;
@@ -361,16 +370,17 @@ TEST_F(MakeRunDirTest, ASaveThatLandsWhileTheArchiveIsPackedIsKeptByThatBuildHow
         fs::remove_all(run());
         std::string said;
         ASSERT_EQ(make(&said), 0) << said;
+        const std::string laid_out = read_file(tracks() + "/_jqbxWidthCount.track");
         const std::string save = work.file("save");
         fs::remove_all(save);
         save_session(change_a_key, save);
         const std::map<std::string, std::string> saved = files_in(save);
+        const std::string saving = "cp " + run_dir::quoted(save) + "/* " + run_dir::quoted(tracks()) + "/\n";
         const std::string packer = work.file("packer.sh");
-        tool_run::write_script(packer, "if [ \"$1\" = --check ]; then cp " + run_dir::quoted(save) + "/* " +
-                                           run_dir::quoted(tracks()) + "/; exit " +
-                                           std::to_string(c.check_status) + "; fi\n" +
-                                           (c.pack_status == 0 ? "echo archive > data.tlx\n" : "") + "exit " +
-                                           std::to_string(c.pack_status) + "\n");
+        tool_run::write_script(packer, "if [ \"$1\" = --check ]; then\n  [ " + std::to_string(c.check_status) +
+                                           " = 0 ] || " + saving + "  exit " + std::to_string(c.check_status) +
+                                           "\nfi\n" + saving + "cp data/sync_tracker/_jqbxWidthCount.track data.tlx\n" +
+                                           "exit " + std::to_string(c.pack_status) + "\n");
         EXPECT_EQ(make(&said, packer), c.status) << said;
         ASSERT_EQ(kept().size(), 1u) << said;
         const std::string aside = run() + "/" + kept()[0];
@@ -381,6 +391,15 @@ TEST_F(MakeRunDirTest, ASaveThatLandsWhileTheArchiveIsPackedIsKeptByThatBuildHow
                   std::string::npos)
             << said;
         EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 3.0f);
+        // The archive packs the track files as the layout wrote them, and
+        // the folder it was packed in is gone.
+        if (c.status == 0 && c.check_status == 0) {
+            EXPECT_EQ(read_file(run() + "/data.tlx"), laid_out);
+        } else {
+            EXPECT_FALSE(fs::exists(run() + "/data.tlx"));
+        }
+        for (const auto& entry : fs::directory_iterator(run()))
+            EXPECT_NE(entry.path().filename().string().rfind(".packing.", 0), 0u) << entry.path();
 
         // The next session's save replaces the files in the track folder;
         // the next build keeps it too, and the first is still whole.
