@@ -380,12 +380,13 @@ bool came_since(const fs::path& entry, const WrittenFiles& written, Time came_in
 }
 
 // When the first and the last of the files that came into `folder` since
-// `came_in` were written: Time::max() and Time::min() when none came.
+// `came_in` were written, of those a save writes (plain files; a link or a
+// folder there is the user's): Time::max() and Time::min() when none came.
 std::pair<Time, Time> arrivals(const fs::path& folder, const WrittenFiles& written, Time came_in) {
     std::pair<Time, Time> times{Time::max(), Time::min()};
     std::error_code ec;
     for (const fs::path& entry : entries_of(folder, &ec))
-        if (came_since(entry, written, came_in)) {
+        if (type_of(entry) == fs::file_type::regular && came_since(entry, written, came_in)) {
             const Time time = write_time(entry);
             times = {std::min(times.first, time), std::max(times.second, time)};
         }

@@ -777,6 +777,8 @@ TEST_F(RunDirLayoutTest, AKeptLinkLeadsWhereItLedAndWhatIsInTheRecordsWayStopsTh
              EXPECT_EQ(fs::read_symlink(aside / "_alias.track"), "_jqbxWidthCount.track");
              EXPECT_EQ(fs::read_symlink(aside / "sub/in.track"), "../_cameraFoV.track");
              EXPECT_EQ(std::distance(fs::directory_iterator(aside), fs::directory_iterator()), 5) << said;
+             // Links are no save's.
+             EXPECT_EQ(said.find("It may hold part"), std::string::npos) << said;
          }},
         {"a folder of the user's under the record's name",
          [&] {
