@@ -332,10 +332,9 @@ namespace {
 using Time = fs::file_time_type;
 
 // A save writes its track files one after another, all of them within a
-// few milliseconds even on a busy machine: a file that came into the new
-// track folder within this span of the last one written into the folder a
-// swap displaced may be of the same save, which the swap then split. Two
-// saves as close are taken for one, so the texts say "may".
+// few milliseconds even on a busy machine: a file written further than this
+// from a swap is of a save that had ended before it or began after it. Two
+// saves that close can look like one, so the texts say "may".
 constexpr auto kSaveSpan = std::chrono::seconds(2);
 
 Time write_time(const fs::path& path) {
@@ -419,9 +418,9 @@ struct Aside {
     const Held* held = nullptr;  // what it was held against
     FILE* text = nullptr;        // the text beside a folder, made new
     fs::path leads_to;           // where a link leads
-    // Where the other part is of a save that this folder may hold part of:
-    // the name of the folder holding its first part, and who keeps its rest
-    // from the new track folder.
+    // Where the rest is of a save that this folder may hold part of: the
+    // name of the folder holding its earlier files, and who keeps its later
+    // ones from the new track folder.
     std::string first_part, rest_goes;
 };
 
