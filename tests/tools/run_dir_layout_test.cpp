@@ -453,10 +453,8 @@ TEST_F(RunDirLayoutTest, ASaveAtAnyStepOfTheLayoutIsKeptByteForByteAndNothingIsN
                 start.edited ? files_under(tracks()) : std::map<std::string, std::string>{};
 
             layout.tracks[1].keys[0].value = 5.0f;  // the timeline changed
-            bool saved = false;
             ASSERT_EQ(lay_out([&](const std::string& step) {
-                          if (step != at || std::exchange(saved, true)) return;
-                          save_session();
+                          if (step == at) save_session();
                       }),
                       0)
                 << said;
