@@ -21,28 +21,53 @@
 # user's (the program writes its recordings and soundtracks there) and stays
 # as it is. The file work is `synctimeline layout` (tools/run_dir_layout.h
 # says how it keeps an editing session's saved tracks); this script then
-# packs the archive.
+# packs the archive, and last looks at the track folder again with
+# `synctimeline keep-saves`, which keeps what a session saved there
+# meanwhile: the build keeps every save that landed before it ended.
 set -euo pipefail
 root=$1 run=$2 name=$3 synctimeline=$4 packer=${5:-}
 "$synctimeline" layout "$root" "$run" "$name"
 
-if [ -n "$packer" ]; then
-  status=0
+# 0, or 1 having said why.
+pack() {
+  local status=0
   "$packer" --check "$name" 2>/dev/null || status=$?
   case $status in
     0) ;;
-    3) exit 0 ;;  # not playable yet: no archive
-    *) echo "$packer --check $name failed ($status)" >&2; exit 1 ;;
+    3) return 0 ;;  # not playable yet: no archive
+    *) echo "$packer --check $name failed ($status)" >&2; return 1 ;;
   esac
+  local here
   here=$(cd "$(dirname "$0")" && pwd)
+  # The packing run reads the track files as the layout wrote them (its
+  # record), in a folder of its own beside data/'s links: a session saving
+  # into data/sync_tracker/ meanwhile reaches neither the run nor the
+  # archive. Gone when the script ends; one a kill left, the next layout
+  # removes.
+  packing=$(mktemp -d "$run/.packing.XXXXXX") && mkdir "$packing/data" || return 1
+  local entry
+  for entry in "$run/data"/*; do
+    [ "${entry##*/}" = sync_tracker ] || ln -s "$entry" "$packing/data/" || return 1
+  done
+  "$synctimeline" compile "$run/data/.sync_tracker.written" "$packing/data/sync_tracker" 2>/dev/null || {
+    echo "the track files of $name cannot be written to pack them, in $packing" >&2
+    return 1
+  }
   # On a virtual display of its own, never on the user's screen, and with
   # SDL's silent audio driver: the packing run shows nothing to anyone.
-  if ! (cd "$run" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy \
+  if ! (cd "$packing" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy \
           "$here/with-display.sh" timeout -k 5 120 "$packer" "$name") >"$run/pack.log" 2>&1; then
     cat "$run/pack.log" >&2
-    rm -f "$run/data.tlx"
     echo "packing data.tlx of $name failed" >&2
-    exit 1
+    return 1
   fi
-  [ -f "$run/data.tlx" ] || { echo "$run/data.tlx was not written" >&2; exit 1; }
-fi
+  [ -f "$packing/data.tlx" ] || { echo "$run/data.tlx was not written" >&2; return 1; }
+  mv -T "$packing/data.tlx" "$run/data.tlx"
+}
+
+packing=
+trap '[ -z "$packing" ] || rm -rf "$packing"' EXIT
+status=0
+if [ -n "$packer" ]; then pack || status=1; fi
+"$synctimeline" keep-saves "$run" || status=1
+exit $status

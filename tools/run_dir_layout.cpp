@@ -1,6 +1,7 @@
 #include "run_dir_layout.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 namespace run_dir {
 
 const char* const kRecordName = ".sync_tracker.written";
+const char* const kRecordKeptLine = "# The folder that the last swap displaced, kept as: ";
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr char kTrackFolder[] = "sync_tracker";
 // until each is where it belongs: the build's alone. One still there is from
 // a layout cut short.
 constexpr char kStagingPrefix[] = ".sync_tracker.new-";
+// The folder tools/make_run_dir.sh packs the archive in.
+constexpr char kPackingPrefix[] = ".packing.";
 // The record of a layout from before the record was a timeline: checksums
 // only, which tell no keys.
 constexpr char kChecksumRecordName[] = ".sync_tracker.sha256";
@@ -107,13 +111,27 @@ bool read_track_file(const fs::path& file, SyncTrack* track, std::string* error)
 
 // ---- The record, and holding a folder against it
 
-bool read_record(const std::string& path, std::vector<SyncTrack>* tracks) {
+bool read_record(const std::string& path, std::vector<SyncTrack>* tracks, std::string* kept) {
     tracks->clear();
+    if (kept) kept->clear();
     std::string text, error;
     if (type_of(path) != fs::file_type::regular || !read_bytes(path, &text)) return false;
-    if (SyncTimeline::parse(text, tracks, &error)) return true;
-    tracks->clear();
-    return false;
+    if (!SyncTimeline::parse(text, tracks, &error)) {
+        tracks->clear();
+        return false;
+    }
+    const size_t at = text.find(std::string("\n") + kRecordKeptLine);
+    if (kept && at != std::string::npos) {
+        const size_t from = at + 1 + std::strlen(kRecordKeptLine);
+        const std::string name = text.substr(from, text.find('\n', from) - from);
+        // Only a name a layout gives, of a folder beside data/.
+        if (starts_with(name, std::string(kTrackFolder) + " ") && name.find('/') == std::string::npos) *kept = name;
+    }
+    return true;
+}
+
+std::string record_text(const std::vector<SyncTrack>& tracks, const std::string& kept) {
+    return SyncTimeline::format(tracks) + (kept.empty() ? "" : kRecordKeptLine + kept + "\n");
 }
 
 WrittenFiles written_files(const std::vector<SyncTrack>& tracks) {
@@ -166,7 +184,13 @@ std::string differing_keys(const std::vector<SyncTrack>& found, const std::vecto
     if (!gone.empty()) {
         // Lines of the same layout, commented out: the first is the header.
         const std::string lines = SyncTimeline::format(gone);
-        text += "# Keys there before that these files do not hold (removed in the editor):\n";
+        size_t count = 0;
+        for (const SyncTrack& track : gone) count += track.keys.size();
+        // Most of them are usually keys the editor never had: a session
+        // starts from the editor's own document, not from the timeline.
+        text += "# " + std::to_string(count) + (count == 1 ? " key" : " keys") +
+                " of these tracks before that these files do not hold. A save writes a track's keys\n"
+                "# whole, as the editor's document has them: that document lacked these keys, or deleted them.\n";
         for (size_t at = lines.find('\n') + 1; at < lines.size();) {
             const size_t end = lines.find('\n', at) + 1;
             text += "#" + lines.substr(at, end - at);
@@ -233,6 +257,23 @@ AssetPlace asset_place(const fs::path& place, const fs::path& source_data) {
     return AssetPlace::InTheWay;
 }
 
+fs::path moved_target(const fs::path& target, int levels) {
+    if (target.is_absolute()) return target;
+    // Every ".." of a relative target leads its folders first.
+    const fs::path normal = target.lexically_normal();
+    auto part = normal.begin();
+    int up = 0;
+    for (; up < levels && part != normal.end() && *part == ".."; ++part) ++up;
+    if (up < levels) return target;  // it leads to a place inside the moved folder
+    // As many ".." lead to the run directory now as led to data/ before;
+    // data/ is then one step further.
+    fs::path moved;
+    for (int i = 0; i < levels; ++i) moved /= "..";
+    moved /= "data";
+    for (; part != normal.end(); ++part) moved /= *part;
+    return moved;
+}
+
 // ---- The swap
 
 Swap swap_in(const std::string& staging, const std::string& target, const SwapSeams& seams) {
@@ -288,25 +329,74 @@ Swap swap_in(const std::string& staging, const std::string& target, const SwapSe
 
 namespace {
 
-// The newest of when the folder's entries were written (when the entry
-// itself was, for a file or a link), in local time; now when none can say.
-platform::LocalTime when_written(const fs::path& entry) {
+using Time = fs::file_time_type;
+
+// A save writes its track files one after another, all of them within a
+// few milliseconds even on a busy machine: a file written further than this
+// from a swap is of a save that had ended before it or began after it. Two
+// saves that close can look like one, so the texts say "may".
+constexpr auto kSaveSpan = std::chrono::seconds(2);
+
+Time write_time(const fs::path& path) {
     std::error_code ec;
+    const Time time = fs::last_write_time(path, ec);
+    return ec ? Time::min() : time;
+}
+
+// The entry of a folder written last (the entry itself for a file or a
+// link, and for a folder none of whose entries can say).
+fs::path newest_entry(const fs::path& entry) {
     fs::path newest = entry;
-    if (type_of(entry) == fs::file_type::directory) {
-        fs::file_time_type newest_time = fs::file_time_type::min();
-        for (const fs::path& inner : entries_of(entry, &ec)) {
-            std::error_code time_ec;
-            const fs::file_time_type written = fs::last_write_time(inner, time_ec);
-            if (!time_ec && written >= newest_time) {
-                newest_time = written;
-                newest = inner;
-            }
+    if (type_of(entry) != fs::file_type::directory) return newest;
+    Time newest_time = Time::min();
+    std::error_code ec;
+    for (const fs::path& inner : entries_of(entry, &ec)) {
+        std::error_code time_ec;
+        const Time written = fs::last_write_time(inner, time_ec);
+        if (!time_ec && written >= newest_time) {
+            newest_time = written;
+            newest = inner;
         }
     }
+    return newest;
+}
+
+// When the newest of the entry's files was written, in local time; now when
+// none can say.
+platform::LocalTime when_written(const fs::path& entry) {
     platform::LocalTime when = platform::local_time_now();
-    platform::modification_time(newest.string(), &when);
+    platform::modification_time(newest_entry(entry).string(), &when);
     return when;
+}
+
+// Whether `entry` of a track folder that came in at `came_in` holding
+// `written` came into it since, as a save writes a file: one that is not
+// among those, or one written again later.
+bool came_since(const fs::path& entry, const WrittenFiles& written, Time came_in) {
+    std::string bytes;
+    return write_time(entry) > came_in || type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes) ||
+           written.count({entry.filename().string(), bytes}) == 0;
+}
+
+// When the first and the last of the files that came into `folder` since
+// `came_in` were written, of those a save writes (plain files; a link or a
+// folder there is the user's): Time::max() and Time::min() when none came.
+std::pair<Time, Time> arrivals(const fs::path& folder, const WrittenFiles& written, Time came_in) {
+    std::pair<Time, Time> times{Time::max(), Time::min()};
+    std::error_code ec;
+    for (const fs::path& entry : entries_of(folder, &ec))
+        if (type_of(entry) == fs::file_type::regular && came_since(entry, written, came_in)) {
+            const Time time = write_time(entry);
+            times = {std::min(times.first, time), std::max(times.second, time)};
+        }
+    return times;
+}
+
+// The file of the first of `tracks`, or of the last, in `folder`: a save
+// writes every track's file, in the order the program registers the
+// tracks, which is theirs.
+fs::path track_file(const fs::path& folder, const std::vector<SyncTrack>& tracks, bool last) {
+    return tracks.empty() ? fs::path() : folder / ("_" + (last ? tracks.back() : tracks.front()).name + ".track");
 }
 
 struct Places {
@@ -321,71 +411,298 @@ struct Held {
     std::string reference_is;
 };
 
-// What a swap displaced, or a layout cut short left, held against `held`:
-// removed when it holds nothing more, else kept whole in the run directory
-// under a name of its own, with the text of what it holds beside a folder.
-// `what` names it in the messages. 0, or 1 having said why on `err`.
-int hold(const fs::path& entry, const std::string& what, const Held& held, const Places& places,
-         std::ostream& out, std::ostream& err) {
+// What a swap displaced, or a layout cut short left, once moved aside.
+struct Aside {
+    fs::path path;  // where it is kept; empty when it held nothing more and is gone
+    fs::file_type type = fs::file_type::none;
+    const Held* held = nullptr;  // what it was held against
+    FILE* text = nullptr;        // the text beside a folder, made new
+    fs::path leads_to;           // where a link leads
+    // Where the rest is of a save that this folder may hold part of: the
+    // name of the folder holding its earlier files, and who keeps its later
+    // ones from the new track folder.
+    std::string first_part, rest_goes;
+};
+
+// Puts a link to `target` at `place` in one step, where it replaces the
+// link there.
+bool replace_link(const fs::path& place, const fs::path& target) {
+    for (int n = 1; n <= 100; ++n) {
+        const fs::path made = place.parent_path() / ("." + place.filename().string() + ".relink-" + std::to_string(n));
+        std::error_code ec;
+        fs::create_symlink(target, made, ec);
+        if (ec == std::errc::file_exists) continue;
+        if (ec) return false;
+        fs::rename(made, place, ec);
+        if (!ec) return true;
+        fs::remove(made, ec);
+        return false;
+    }
+    return false;
+}
+
+// Every relative link inside a folder moved from data/ up into the run
+// directory that leads out of it is given the target that leads where it
+// led. 0, or 1 having said on `err` which cannot be.
+int relink_inside(const fs::path& folder, std::ostream& err) {
+    // All of them first: a folder being read may show a link made again in
+    // it a second time, which would then be moved twice.
+    std::vector<std::pair<fs::path, fs::path>> relinks;  // (link, the target it needs)
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::error_code link_ec;
+        if (!it->is_symlink(link_ec)) continue;
+        const fs::path target = fs::read_symlink(it->path(), link_ec);
+        const fs::path moved = moved_target(target, it.depth() + 1);
+        if (!link_ec && moved != target) relinks.emplace_back(it->path(), moved);
+    }
+    int status = 0;
+    for (const auto& [link, moved] : relinks) {
+        if (replace_link(link, moved)) continue;
+        err << quoted(link.string()) << " is a link that cannot be made to lead where it led from where it is kept "
+            << "now: make it lead to " << quoted(moved.string()) << "\n";
+        status = 1;
+    }
+    return status;
+}
+
+// Moves what a swap displaced, or a layout cut short left, into the run
+// directory under a name of its own when it holds anything that `held` did
+// not write; removes it otherwise. A link there, or one inside that leads
+// out, goes on leading where it led. `what` names it in the messages. 0, or
+// 1 having said why on `err`.
+int set_aside(const fs::path& entry, const std::string& what, const Held& held, const Places& places,
+              Aside* aside, std::ostream& err) {
+    aside->held = &held;
     const fs::file_type type = type_of(entry);
     if (type == fs::file_type::not_found) return 0;
+    std::error_code ec;
     if (!holds_more_than(entry, held.written)) {
         // Every file in it is as the last layout wrote it.
-        std::error_code ec;
         for (const fs::path& file : entries_of(entry, &ec)) fs::remove(file, ec);
         // A folder that something came into meanwhile stays, and is kept.
         if (fs::remove(entry, ec)) return 0;
     }
 
     const bool folder = type == fs::file_type::directory;
+    // A relative link would lead elsewhere from the run directory: one is
+    // made there that leads where this one leads, and this one goes.
+    fs::path target;
+    if (type == fs::file_type::symlink) target = fs::read_symlink(entry, ec);
+    const bool relink = type == fs::file_type::symlink && !ec && target.is_relative();
     const platform::LocalTime when = when_written(entry);
     for (int n = 1; n <= 1000; ++n) {
-        const fs::path aside = places.run / kept_name(when, n);
-        const std::string text_path = aside.string() + ".txt";
+        const fs::path path = places.run / kept_name(when, n);
+        const std::string text_path = path.string() + ".txt";
         // The text beside a folder is made new, first: never written over.
         FILE* text = nullptr;
         if (folder) {
             text = std::fopen(text_path.c_str(), "wx");
             if (!text && type_of(text_path) != fs::file_type::not_found) continue;
         }
-        std::error_code ec;
-        const platform::RenameResult moved = platform::rename_unless_taken(entry.string(), aside.string(), &ec);
+        platform::RenameResult moved = platform::RenameResult::Done;
+        if (relink) {
+            fs::create_symlink(moved_target(target, 0), path, ec);
+            if (ec)
+                moved = ec == std::errc::file_exists ? platform::RenameResult::Taken : platform::RenameResult::Failed;
+        } else {
+            moved = platform::rename_unless_taken(entry.string(), path.string(), &ec);
+        }
         if (moved != platform::RenameResult::Done && text) {
             std::fclose(text);
-            fs::remove(text_path, ec);
+            std::error_code text_ec;
+            fs::remove(text_path, text_ec);
         }
         if (moved == platform::RenameResult::Taken) continue;
         if (moved == platform::RenameResult::Failed) {
             err << what << " holds what the last layout did not write there, and cannot be moved to "
-                << quoted(aside.string()) << " (" << ec.message() << "): it stays in " << quoted(entry.string())
+                << quoted(path.string()) << " (" << ec.message() << "): it stays in " << quoted(entry.string())
                 << "\n";
             return 1;
         }
-        if (!folder) {
-            std::string kind = type == fs::file_type::regular ? "a file" : "a special file";
-            if (type == fs::file_type::symlink)
-                kind = "a link to " + quoted(fs::read_symlink(aside, ec).string());
-            out << what << " was " << kind << ", not the track folder the build lays out there; kept as:\n  "
-                << quoted(aside.string()) << "\n";
-            return 0;
-        }
-        out << what
-            << " held track files that the last layout did not write there (an editing session's saves), kept "
-               "whole in:\n  "
-            << quoted(aside.string()) << "\n";
-        const std::string said = kept_folder_text(aside, held.reference, held.reference_is);
-        const bool written = text && std::fwrite(said.data(), 1, said.size(), text) == said.size();
-        if (!(text && std::fclose(text) == 0 && written)) {
-            err << "the text of what it holds could not be written to " << quoted(text_path) << "\n";
+        aside->path = path;
+        aside->type = type;
+        aside->text = text;
+        aside->leads_to = relink ? (entry.parent_path() / target).lexically_normal() : target;
+        if (relink && !(fs::read_symlink(entry, ec) == target && fs::remove(entry, ec))) {
+            err << what << " was a link to " << quoted(aside->leads_to.string()) << ", kept as "
+                << quoted(path.string()) << ", and cannot be removed from " << quoted(entry.string()) << "\n";
             return 1;
         }
-        out << "What they hold, as timeline text (first the keys that differ from the last layout's):\n  "
-            << quoted(text_path) << "\n";
-        return 0;
+        return folder ? relink_inside(path, err) : 0;
     }
     err << what << " holds what the last layout did not write there, and every name for it in "
         << quoted(places.run.string()) << " is taken: it stays in " << quoted(entry.string()) << "\n";
     return 1;
+}
+
+// Says where `aside` is kept, and writes the text of what a folder holds
+// beside it. 0, or 1 having said why on `err`.
+int tell(Aside& aside, const std::string& what, const Places& places, std::ostream& out, std::ostream& err) {
+    if (aside.path.empty()) return 0;
+    if (aside.type != fs::file_type::directory) {
+        std::string kind = aside.type == fs::file_type::regular ? "a file" : "a special file";
+        if (aside.type == fs::file_type::symlink) kind = "a link to " + quoted(aside.leads_to.string());
+        out << what << " was " << kind << ", not the track folder the build lays out there; kept"
+            << (aside.type == fs::file_type::symlink ? ", leading there still," : "") << " as:\n  "
+            << quoted(aside.path.string()) << "\n";
+        return 0;
+    }
+    out << what
+        << " held track files that the last layout did not write there (an editing session's saves), kept "
+           "whole in:\n  "
+        << quoted(aside.path.string()) << "\n";
+    std::string said;
+    if (!aside.first_part.empty()) {
+        out << "It may hold part of a save that was being written as a build swapped the folder in: the "
+               "save's earlier files are in:\n  "
+            << quoted((places.run / aside.first_part).string()) << "\n";
+        said += "# This folder may hold part of a save that was being written as a build swapped the folder\n"
+                "# in: the save's earlier files are in '" +
+                aside.first_part +
+                "', beside this one.\n"
+                "# A track whose file the save wrote before the swap shows here what the layout wrote.\n";
+    }
+    if (!aside.rest_goes.empty()) {
+        out << "It may hold part of a save that was still being written as the build swapped the folder out: "
+               "the save's later files went into the new track folder, where "
+            << aside.rest_goes << ":\n  " << quoted(places.tracks.string()) << "\n";
+        said += "# This folder may hold part of a save that was still being written as the build swapped the\n"
+                "# folder out: the save's later files went into the new track folder, data/sync_tracker/, where\n# " +
+                aside.rest_goes +
+                ".\n"
+                "# A track whose file the save had not written here yet shows a value from before it.\n";
+    }
+    if (!said.empty()) said += "\n";
+    said += kept_folder_text(aside.path, aside.held->reference, aside.held->reference_is);
+    const std::string text_path = aside.path.string() + ".txt";
+    FILE* text = std::exchange(aside.text, nullptr);
+    const bool written = text && std::fwrite(said.data(), 1, said.size(), text) == said.size();
+    if (!(text && std::fclose(text) == 0 && written)) {
+        err << "the text of what it holds could not be written to " << quoted(text_path) << "\n";
+        return 1;
+    }
+    out << "What they hold, as timeline text (first the keys that differ from the last layout's):\n  "
+        << quoted(text_path) << "\n";
+    return 0;
+}
+
+// The record is dated as the track folder it describes was written: a file
+// there written later came from a save.
+bool write_record(const fs::path& record, const std::vector<SyncTrack>& tracks, const std::string& kept,
+                  Time laid_out) {
+    std::string name;
+    FILE* file = platform::create_unique_file(record.string() + ".new-", &name);
+    if (!file) return false;
+    const std::string text = record_text(tracks, kept);
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = platform::give_ordinary_permissions(file) && ok;
+    ok = platform::close_synced(file) && ok;
+    std::error_code ec;
+    fs::last_write_time(name, laid_out, ec);
+    ok = ok && !ec && platform::replace_file(name, record.string());
+    if (!ok) fs::remove(name, ec);
+    return ok;
+}
+
+// A new track folder of `tracks`, beside the one in use: its path in
+// `folder`. False having said why on `err`.
+bool make_track_folder(const Places& places, const std::vector<SyncTrack>& tracks, std::string* folder,
+                       std::ostream& err) {
+    std::error_code ec;
+    if (!platform::create_unique_folder((places.data / kStagingPrefix).string(), folder)) {
+        err << quoted((places.data / kStagingPrefix).string() + "XXXXXX") << ": cannot make the new track folder\n";
+        if (!folder->empty()) fs::remove(*folder, ec);
+        return false;
+    }
+    for (const SyncTrack& track : tracks) {
+        const std::string path = SyncDevice::track_path(*folder + "/", track.name);
+        if (SyncDevice::save_track_file(track, path) != 0) {
+            err << quoted(path) << ": cannot write\n";
+            fs::remove_all(*folder, ec);
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Replaced {
+    int status = 0;
+    bool swapped = false;
+};
+
+// Puts a new folder of `tracks` in place of the track folder, and holds
+// what that displaced against `held`. The track folder came in at
+// `came_in`, by a swap that kept the folder named `before` (or none), where
+// a save whose later files the folder kept now holds may have begun. A save
+// whose earlier files it holds may have gone on into the new folder, where
+// `rest_goes` says who keeps them. The record then names the folder kept.
+// `unswapped` says what a swap that cannot be made leaves.
+Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>& tracks, const Held& held,
+                              Time came_in, const std::string& before, const std::string& unswapped,
+                              const std::string& rest_goes, std::ostream& out, std::ostream& err,
+                              const StepHook& hook) {
+    const auto step = [&](const char* name) {
+        if (hook) hook(name);
+    };
+    Replaced replaced;
+    step("staging");
+    std::string staging;
+    if (!make_track_folder(places, tracks, &staging, err)) {
+        replaced.status = 1;
+        return replaced;
+    }
+    const Time staged = write_time(newest_entry(staging));
+
+    step("swap");
+    const Swap swap = swap_in(staging, places.tracks.string());
+    if (swap.error) {
+        err << quoted(places.tracks.string()) << " cannot be replaced (" << swap.error.message() << "): " << unswapped
+            << "\n";
+        std::error_code ec;
+        fs::remove_all(staging, ec);
+        replaced.status = 1;
+        return replaced;
+    }
+    replaced.swapped = true;
+    const fs::path record = places.data / kRecordName;
+    step("record");
+    if (!write_record(record, tracks, "", staged)) {
+        err << quoted(record.string()) << ": cannot write\n";
+        replaced.status = 1;
+    }
+
+    step("hold");
+    std::vector<Aside> kept(swap.displaced.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        replaced.status |= set_aside(swap.displaced[i], quoted(places.tracks.string()), held, places, &kept[i], err);
+    // The last displaced is what the track folder was at the swap.
+    if (!kept.empty() && kept.back().type == fs::file_type::directory) {
+        Aside& folder = kept.back();
+        const auto [earliest, latest] = arrivals(folder.path, held.written, came_in);
+        // The first file that came into it is not the first track's, so the
+        // save that wrote it began before the folder came in; and it came
+        // within a save's span of the newest file of the folder kept then.
+        const fs::path first = places.run / before, first_track = track_file(folder.path, held.reference, false);
+        if (!before.empty() && earliest != Time::max() && type_of(first) == fs::file_type::directory &&
+            earliest <= write_time(newest_entry(first)) + kSaveSpan && !first_track.empty() &&
+            (!came_since(first_track, held.written, came_in) || write_time(first_track) > earliest))
+            folder.first_part = before;
+        // The last file that came into it is not the last track's, so the
+        // save that wrote it had not ended; and it came within a save's span
+        // before this swap.
+        const fs::path last_track = track_file(folder.path, held.reference, true);
+        if (latest != Time::min() && latest + kSaveSpan >= staged && !last_track.empty() &&
+            write_time(last_track) < latest)
+            folder.rest_goes = rest_goes;
+        if (!write_record(record, tracks, folder.path.filename().string(), staged)) {
+            err << quoted(record.string()) << ": cannot write\n";
+            replaced.status = 1;
+        }
+    }
+    for (Aside& aside : kept) replaced.status |= tell(aside, quoted(places.tracks.string()), places, out, err);
+    return replaced;
 }
 
 // The folders of the source's data/ that a run directory links: all but the
@@ -400,18 +717,12 @@ std::vector<std::string> asset_folders(const fs::path& source_data) {
     return names;
 }
 
-bool write_record(const fs::path& record, const std::vector<SyncTrack>& tracks) {
-    std::string name;
-    FILE* file = platform::create_unique_file(record.string() + ".new-", &name);
-    if (!file) return false;
-    const std::string text = SyncTimeline::format(tracks);
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = platform::give_ordinary_permissions(file) && ok;
-    ok = platform::close_synced(file) && ok;
-    ok = ok && platform::replace_file(name, record.string());
-    std::error_code ec;
-    if (!ok) fs::remove(name, ec);
-    return ok;
+Places places_of(const std::string& run) {
+    Places places;
+    places.run = normal(run);
+    places.data = places.run / "data";
+    places.tracks = places.data / kTrackFolder;
+    return places;
 }
 
 }  // namespace
@@ -420,21 +731,26 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     const auto step = [&](const char* name) {
         if (hook) hook(name);
     };
-    Places places;
+    Places places = places_of(layout.run);
     places.source_data = normal(layout.source) / "data";
-    places.run = normal(layout.run);
-    places.data = places.run / "data";
-    places.tracks = places.data / kTrackFolder;
     const std::vector<std::string> assets = asset_folders(places.source_data);
 
-    // Anything of the user's where a link goes stops the layout before it
-    // has changed anything: the folder stays as the last layout left it.
+    // Anything of the user's where a link or the record goes stops the
+    // layout before it has changed anything: the folder stays as the last
+    // layout left it.
     for (const std::string& name : assets)
         if (asset_place(places.data / name, places.source_data) == AssetPlace::InTheWay) {
             err << quoted((places.data / name).string()) << " is in the way of the link to "
                 << quoted((places.source_data / name).string()) << " the build makes there: move it elsewhere\n";
             return 1;
         }
+    const fs::path record = places.data / kRecordName;
+    const fs::file_type record_type = type_of(record);
+    if (record_type != fs::file_type::not_found && record_type != fs::file_type::regular) {
+        err << quoted(record.string())
+            << " is in the way of the record of the track files the build writes there: move it elsewhere\n";
+        return 1;
+    }
     std::error_code ec;
     fs::create_directories(places.data, ec);
     if (ec) {
@@ -447,24 +763,8 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     for (const fs::path& entry : entries_of(places.data, &ec)) {
         const std::string name = entry.filename().string();
         if (starts_with(name, kStagingPrefix)) leftovers.push_back(entry);
-        if (starts_with(name, std::string(kRecordName) + ".new-")) fs::remove(entry, ec);
-    }
-
-    // The new track folder is made whole beside the one in use.
-    step("staging");
-    std::string staging;
-    if (!platform::create_unique_folder((places.data / kStagingPrefix).string(), &staging)) {
-        err << quoted((places.data / kStagingPrefix).string() + "XXXXXX") << ": cannot make the new track folder\n";
-        if (!staging.empty()) fs::remove(staging, ec);
-        return 1;
-    }
-    for (const SyncTrack& track : layout.tracks) {
-        const std::string path = SyncDevice::track_path(staging + "/", track.name);
-        if (SyncDevice::save_track_file(track, path) != 0) {
-            err << quoted(path) << ": cannot write\n";
-            fs::remove_all(staging, ec);
-            return 1;
-        }
+        if (starts_with(name, std::string(kRecordName) + ".new-") && type_of(entry) == fs::file_type::regular)
+            fs::remove(entry, ec);
     }
 
     // What the last layout wrote, which what the swap displaces is held
@@ -473,42 +773,36 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     // timeline has since changed is kept too: nothing tells those keys from
     // an edit's.
     Held last;
-    const bool recorded = read_record((places.data / kRecordName).string(), &last.reference);
+    std::string before;
+    const bool recorded = read_record(record.string(), &last.reference, &before);
+    const Time came_in = recorded ? write_time(record) : Time::min();
     if (!recorded) last.reference = layout.tracks;
     last.written = written_files(last.reference);
     last.reference_is = recorded ? "what the last layout wrote into data/sync_tracker/"
                                  : "what this layout writes into data/sync_tracker/ (the last one left no "
                                    "record of what it wrote)";
 
-    step("swap");
-    const Swap swap = swap_in(staging, places.tracks.string());
-    int status = 0;
-    if (swap.error) {
-        err << quoted(places.tracks.string()) << " cannot be replaced (" << swap.error.message()
-            << "): nothing was laid out\n";
-        fs::remove_all(staging, ec);
-        status = 1;
-    } else {
-        step("record");
-        if (!write_record(places.data / kRecordName, layout.tracks)) {
-            err << quoted((places.data / kRecordName).string()) << ": cannot write\n";
-            status = 1;
-        }
+    // The new track folder is made whole beside the one in use, and comes
+    // in by one rename.
+    const Replaced replaced =
+        replace_track_folder(places, layout.tracks, last, came_in, before, "nothing was laid out",
+                             "the build's last look, once the archive is packed, keeps it", out, err, hook);
+    int status = replaced.status;
+    if (replaced.swapped && type_of(places.data / kChecksumRecordName) == fs::file_type::regular)
         fs::remove(places.data / kChecksumRecordName, ec);
-    }
 
-    step("hold");
-    for (const std::string& displaced : swap.displaced)
-        status |= hold(displaced, quoted(places.tracks.string()), last, places, out, err);
     // A layout cut short may have left the new folder or the one it
     // displaced: either is held against both what the last layout and what
     // this one writes.
     Held either = last;
     for (const auto& file : written_files(layout.tracks)) either.written.insert(file);
-    for (const fs::path& leftover : leftovers)
-        status |= hold(leftover, quoted(leftover.string()) + " (left by a layout cut short)", either, places, out,
-                       err);
-    if (swap.error) return status;
+    for (const fs::path& leftover : leftovers) {
+        const std::string what = quoted(leftover.string()) + " (left by a layout cut short)";
+        Aside aside;
+        status |= set_aside(leftover, what, either, places, &aside, err);
+        status |= tell(aside, what, places, out, err);
+    }
+    if (!replaced.swapped) return status;
 
     // Each link of the build's is made again; one to an asset folder that is
     // gone goes with it. Any other link under data/ is the user's.
@@ -549,9 +843,29 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
         if (starts_with(name, unfinished) && name.size() == unfinished.size() + 6 &&
             type_of(entry) == fs::file_type::regular)
             fs::remove(entry, ec);
+        // Nor the folder a packing run that a kill cut short ran in
+        // (tools/make_run_dir.sh), whose name is the build's alone.
+        if (starts_with(name, kPackingPrefix) && name.size() == std::strlen(kPackingPrefix) + 6 &&
+            type_of(entry) == fs::file_type::directory)
+            fs::remove_all(entry, ec);
     }
     step("end");
     return status;
+}
+
+int keep_saves(const std::string& run, std::ostream& out, std::ostream& err, const StepHook& hook) {
+    const Places places = places_of(run);
+    const fs::path record = places.data / kRecordName;
+    Held now;
+    std::string before;
+    // Nothing laid out, nothing to hold the folder against.
+    if (!read_record(record.string(), &now.reference, &before)) return 0;
+    now.written = written_files(now.reference);
+    now.reference_is = "what the last layout wrote into data/sync_tracker/";
+    if (!holds_more_than(places.tracks, now.written)) return 0;
+    return replace_track_folder(places, now.reference, now, write_time(record), before,
+                                "what came into it stays there", "the next build keeps it", out, err, hook)
+        .status;
 }
 
 }  // namespace run_dir

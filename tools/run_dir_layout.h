@@ -15,7 +15,20 @@
 // into: a new one comes in by one rename, and what it displaced is held
 // against the record afterwards, kept whole under a name of its own
 // ("sync_tracker 2026-12-12 09-50-07", with the text of what it holds beside
-// it) when it holds anything the last layout did not write.
+// it) when it holds anything the last layout did not write. Once the archive
+// is packed, `synctimeline keep-saves` looks at the track folder again and
+// keeps in the same way whatever a save wrote into it meanwhile.
+//
+// A save still being written at a swap is split: its first files are in the
+// folder displaced, the rest in the new one. The layout cannot see a save,
+// only when files were written; a save writes every track's file, in the
+// order the tracks are registered. Where the file written last into the
+// folder kept, just before the swap, is not the last track's, that says it
+// may hold part of a save whose later files went into the new folder. The
+// record names the folder kept, and the folder that later keeps those
+// files, where the first that came into it is not the first track's and
+// came just after, says it may hold part of a save whose earlier files are
+// in that one.
 //
 // Sections: shell quoting; the record and holding a folder against it; the
 // text of a kept folder; names; the links; the swap; the layout.
@@ -51,9 +64,16 @@ bool read_track_file(const std::filesystem::path& file, SyncTrack* track, std::s
 // The record's name in the run directory's data/.
 extern const char* const kRecordName;
 
-// What a layout wrote, read back from its record: false when there is none
-// or it cannot be read as a timeline.
-bool read_record(const std::string& path, std::vector<SyncTrack>* tracks);
+// The record is a timeline of what the layout wrote, and a comment line
+// naming the folder that the last swap displaced, when it was kept: a save
+// that went on into the new folder began there.
+extern const char* const kRecordKeptLine;
+std::string record_text(const std::vector<SyncTrack>& tracks, const std::string& kept);
+
+// What a layout wrote, read back from its record, with the name of the
+// folder kept at the last swap ("" for none) when `kept` is given: false
+// when there is none or it cannot be read as a timeline.
+bool read_record(const std::string& path, std::vector<SyncTrack>* tracks, std::string* kept = nullptr);
 
 // Every track file a layout writes for `tracks`: (file name, bytes).
 using WrittenFiles = std::set<std::pair<std::string, std::string>>;
@@ -94,6 +114,13 @@ std::string kept_name(const platform::LocalTime& when, int n);
 enum class AssetPlace { Free, BuildsLink, InTheWay };
 AssetPlace asset_place(const std::filesystem::path& place, const std::filesystem::path& source_data);
 
+// The target that a link `levels` folders below data/ (0 for one in data/
+// itself) needs to lead where `target` led, once the folder holding it has
+// moved from data/ up into the run directory, as a kept folder does: an
+// absolute target, or one that leads to a place inside the moved folder,
+// stays; a relative one that leads out of it goes through data/ instead.
+std::filesystem::path moved_target(const std::filesystem::path& target, int levels);
+
 // ---- The swap
 
 // Puts the folder `staging` in place of `target` in one rename. Whatever
@@ -129,7 +156,14 @@ using StepHook = std::function<void(const std::string& step)>;
 
 // Lays the run directory out: 0, or 1 having said why on `err`. What it
 // kept, and where, it says on `out`. Anything of the user's where an asset
-// link goes stops it before it changes anything.
+// link or the record goes stops it before it changes anything.
 int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const StepHook& hook = nullptr);
+
+// The build's last look at a run directory laid out: when the track folder
+// holds anything the layout did not write (a save since), a new folder of
+// the recorded tracks takes its place and it is kept as the layout keeps
+// what it displaces. Nothing is done where no record is. 0, or 1 having
+// said why on `err`; the steps are the layout's first four.
+int keep_saves(const std::string& run, std::ostream& out, std::ostream& err, const StepHook& hook = nullptr);
 
 }  // namespace run_dir

@@ -23,6 +23,10 @@
 //       has keys. A key for a track the production does not register is an
 //       error: nothing would ever read it. The build runs it
 //       (tools/make_run_dir.sh), then packs the archive.
+//   synctimeline keep-saves <run dir>
+//       the build's last step, once the archive is packed: keeps what an
+//       editing session saved into the track folder since the layout, as
+//       the layout keeps what it displaces (run_dir_layout.h).
 //
 // The timeline format (see src/util/music/synctimeline.h):
 //   <track> <position> <value> <interpolation>
@@ -54,7 +58,8 @@ int usage() {
                  "       synctimeline dump <folder or .track file>...\n"
                  "       synctimeline frame-tracks\n"
                  "       synctimeline tracks <production>\n"
-                 "       synctimeline layout <source root> <run dir> <production>\n";
+                 "       synctimeline layout <source root> <run dir> <production>\n"
+                 "       synctimeline keep-saves <run dir>\n";
     return 2;
 }
 
@@ -192,5 +197,6 @@ int main(int argc, char** argv) {
     }
     if (args.size() == 2 && args[0] == "tracks") return production_tracks(args[1]);
     if (args.size() == 4 && args[0] == "layout") return layout(args[1], args[2], args[3]);
+    if (args.size() == 2 && args[0] == "keep-saves") return run_dir::keep_saves(args[1], std::cout, std::cerr);
     return usage();
 }

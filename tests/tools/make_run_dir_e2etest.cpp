@@ -86,9 +86,10 @@ protected:
     // What a build with the sync-tracker client does when the editor asks it
     // to save, and at shut-down: every track the program opened (each that
     // the production registers, with the keys of its file here) written
-    // again, with the session's edits.
-    void save_session(const std::function<void(SyncDevice&)>& edit) {
-        std::unique_ptr<SyncDevice> session = SyncDevice::create(tracks() + "/", 1);
+    // again, with the session's edits; into `folder` instead of the track
+    // folder when it is given.
+    void save_session(const std::function<void(SyncDevice&)>& edit, const std::string& folder = "") {
+        std::unique_ptr<SyncDevice> session = SyncDevice::create((folder.empty() ? tracks() : folder) + "/", 1);
         for (const std::string& name : registered()) {
             session->tracks.push_back(std::make_unique<SyncTrack>(track(name)));
             session->tracks.back()->name = name;
@@ -181,6 +182,7 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
         {"Wembrel - tidewell.01.avi", "take one", nullptr},
         {"takes/Wembrel - tidewell.01.avi", "an older take", nullptr},
         {"data.tlx.backup", "a copy of the archive", nullptr},
+        {".packing.notes", "a file of the user's", nullptr},
         {"data/mylink/notes.txt", "notes kept elsewhere", "data/mylink"},
     };
     fs::create_directories(run() + "/takes");
@@ -192,10 +194,15 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
         }
         std::ofstream(run() + "/" + u.file) << u.text;
     }
-    // A packing run that a kill cut short leaves its unfinished archive.
+    // A packing run that a kill cut short leaves its unfinished archive, or
+    // the folder it ran in.
     std::string unfinished;
     std::fclose(platform::create_unique_file(DataFile::unfinished_archive_prefix(run() + "/data.tlx"), &unfinished));
     ASSERT_FALSE(unfinished.empty());
+    const std::string cut_short = run() + "/.packing.a1b2c3";
+    fs::create_directories(cut_short + "/data");
+    fs::create_directory_symlink(run() + "/data/common", cut_short + "/data/common");
+    std::ofstream(cut_short + "/data.tlx.x1y2z3") << "half an archive";
 
     // A link of the build's made where the source tree was before it moved.
     fs::remove(run() + "/data/common");
@@ -213,6 +220,8 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
         }
     }
     EXPECT_FALSE(fs::exists(unfinished)) << unfinished;
+    EXPECT_FALSE(fs::exists(cut_short)) << cut_short;
+    EXPECT_EQ(read_file(run() + "/data/common/fonts/face.ttf"), "font");
     // What the build lays out is new: the track files, the links, the archive.
     SyncTrack width = track("jqbxWidthCount");
     ASSERT_EQ(width.keys.size(), 1u);
@@ -339,6 +348,66 @@ TEST_F(MakeRunDirTest, KeptTracksGoWholeIntoAFolderNamedForWhenTheyWereSaved) {
         << read_file(aside + ".txt");
     EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 5.0f);
     EXPECT_FALSE(fs::exists(tracks() + "/_sessionOnly.track"));
+}
+
+TEST_F(MakeRunDirTest, ASaveThatLandsWhileTheArchiveIsPackedIsKeptByThatBuildAndIsNotPacked) {
+    write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 3 step\n");
+    // The stand-in packer saves as a session would meanwhile (it copies a
+    // save made beforehand into the track folder), in its packing run, or
+    // in its check where there is none; the packing run then packs the
+    // track file it reads.
+    const struct {
+        const char* what;
+        int check_status, pack_status;
+        int status;
+    } cases[] = {
+        {"packed", 0, 0, 0},
+        {"a packing run that fails", 0, 1, 1},
+        {"not playable yet", 3, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(run());
+        std::string said;
+        ASSERT_EQ(make(&said), 0) << said;
+        const std::string laid_out = read_file(tracks() + "/_jqbxWidthCount.track");
+        const std::string save = work.file("save");
+        fs::remove_all(save);
+        save_session(change_a_key, save);
+        const std::map<std::string, std::string> saved = files_in(save);
+        const std::string saving = "cp " + run_dir::quoted(save) + "/* " + run_dir::quoted(tracks()) + "/\n";
+        const std::string packer = work.file("packer.sh");
+        tool_run::write_script(packer, "if [ \"$1\" = --check ]; then\n  [ " + std::to_string(c.check_status) +
+                                           " = 0 ] || " + saving + "  exit " + std::to_string(c.check_status) +
+                                           "\nfi\n" + saving + "cp data/sync_tracker/_jqbxWidthCount.track data.tlx\n" +
+                                           "exit " + std::to_string(c.pack_status) + "\n");
+        EXPECT_EQ(make(&said, packer), c.status) << said;
+        ASSERT_EQ(kept().size(), 1u) << said;
+        const std::string aside = run() + "/" + kept()[0];
+        EXPECT_EQ(files_in(aside), saved);
+        EXPECT_NE(said.find(run_dir::quoted(tracks()) + " held track files that the last layout did not write there "
+                                                        "(an editing session's saves), kept whole in:\n  " +
+                            run_dir::quoted(aside) + "\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 3.0f);
+        // The archive packs the track files as the layout wrote them, and
+        // the folder it was packed in is gone.
+        if (c.status == 0 && c.check_status == 0) {
+            EXPECT_EQ(read_file(run() + "/data.tlx"), laid_out);
+        } else {
+            EXPECT_FALSE(fs::exists(run() + "/data.tlx"));
+        }
+        for (const auto& entry : fs::directory_iterator(run()))
+            EXPECT_NE(entry.path().filename().string().rfind(".packing.", 0), 0u) << entry.path();
+
+        // The next session's save replaces the files in the track folder;
+        // the next build keeps it too, and the first is still whole.
+        save_session(add_a_track);
+        ASSERT_EQ(make(&said), 0) << said;
+        EXPECT_EQ(kept().size(), 2u) << said;
+        EXPECT_EQ(files_in(aside), saved);
+    }
 }
 
 TEST_F(MakeRunDirTest, WhatItPrintsWritesNoFileWhenRunAndAKeptFileOrLinkIsCalledWhatItIs) {

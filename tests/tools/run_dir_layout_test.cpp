@@ -5,13 +5,16 @@
 #include "run_dir_layout.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -162,7 +165,15 @@ TEST(RunDirKeptText, NamesExactlyTheKeysThatDiffer) {
          {{"fade", {{0, 1.0f, 0}, {13, 0.75f, 1}, {16, 0.5f, 1}}}},
          "# track position  value            interpolation\n"
          "  fade  13        0.75             linear\n"
-         "# Keys there before that these files do not hold (removed in the editor):\n"
+         "# 1 key of these tracks before that these files do not hold. A save writes a track's keys\n"
+         "# whole, as the editor's document has them: that document lacked these keys, or deleted them.\n"
+         "#  fade  20        0                step\n"},
+        {"keys of two tracks that the editor's document lacked, counted",
+         {{"bpm", {}}, {"fade", {{16, 0.5f, 1}}}},
+         "# 3 keys of these tracks before that these files do not hold. A save writes a track's keys\n"
+         "# whole, as the editor's document has them: that document lacked these keys, or deleted them.\n"
+         "#  bpm   0b        120              step\n"
+         "#  fade  0b        1                step\n"
          "#  fade  20        0                step\n"},
         {"a track the reference has no file for, with and without keys",
          {{"extra", {{8, -2.5f, 0}}}, {"empty", {}}},
@@ -267,6 +278,27 @@ TEST(RunDirLinks, OnlyALinkIntoTheSourceDataOrOneWhoseTargetIsGoneIsAnEarlierBui
     }
 }
 
+TEST(RunDirLinks, AMovedLinkIsGivenTheTargetThatLeadsWhereItLed) {
+    const struct {
+        const char* what;
+        const char* target;
+        int levels;  // folders between data/ and the link
+        const char* moved;
+    } cases[] = {
+        {"the track folder, a link to a folder beside it", "mytracks", 0, "data/mytracks"},
+        {"the track folder, a link to the run directory's", "../tracks", 0, "data/../tracks"},
+        {"the track folder, an absolute link", "/home/me/tracks", 0, "/home/me/tracks"},
+        {"a file in it, a link to a file in data/", "../mybpm.track", 1, "../data/mybpm.track"},
+        {"a file in it, a link beyond data/", "../../x/y.track", 1, "../data/../x/y.track"},
+        {"a file in it, a link written roundabout", "sub/../../mybpm.track", 1, "../data/mybpm.track"},
+        {"a file in it, a link to a file beside it", "_bpm.track", 1, "_bpm.track"},
+        {"a file in it, a link that leaves and comes back", "sub/../_bpm.track", 1, "sub/../_bpm.track"},
+        {"a file in a folder in it, a link to a file above", "../_bpm.track", 2, "../_bpm.track"},
+        {"a file in a folder in it, a link to data/", "../../notes", 2, "../../data/notes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_dir::moved_target(c.target, c.levels), fs::path(c.moved)) << c.what;
+}
+
 // ---- The swap
 
 TEST(RunDirSwap, TheNewFolderComesInWholeAndWhatWasThereIsDisplacedWhole) {
@@ -351,8 +383,32 @@ protected:
         return status;
     }
 
+    // The build's last look, once the archive is packed; what it says is
+    // added to `said`.
+    int keep_saves(const run_dir::StepHook& hook = nullptr) {
+        std::ostringstream out, err;
+        const int status = run_dir::keep_saves(run(), out, err, hook);
+        said += out.str() + err.str();
+        return status;
+    }
+
     // The folders of the run directory that layouts kept.
     std::vector<std::string> kept() const { return tool_run::kept_in(run()); }
+
+    // A session's save of every track, each with a key of its own, as the
+    // program writes one: the files one after another, in the tracks'
+    // order. `save_files` writes those of `session[from, to)`.
+    std::vector<SyncTrack> session_tracks(float value) const {
+        std::vector<SyncTrack> session = kWritten;
+        for (SyncTrack& track : session) track.keys.push_back({64, value, SyncKeyType::Linear});
+        return session;
+    }
+    void save_files(const std::vector<SyncTrack>& session, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            ASSERT_EQ(SyncDevice::save_track_file(session[i], SyncDevice::track_path(tracks().string() + "/",
+                                                                                      session[i].name)),
+                      0);
+    }
 
     // What a build with the sync-tracker client does when the editor asks it
     // to save: the track folder made again if it is not there, and every
@@ -459,6 +515,9 @@ TEST_F(RunDirLayoutTest, AFolderThatALayoutCutShortLeftIsHeldLikeADisplacedOne) 
 TEST_F(RunDirLayoutTest, WhatItKeptItWritesBesideTheFolderAndNamesQuoted) {
     ASSERT_EQ(lay_out(), 0) << said;
     write(tracks() / "_jqbxWidthCount.track", bytes_of({{16, 0.9f, SyncKeyType::Step}, {32, 4.0f, 1}}));
+    // Laid out and edited a while before the build.
+    for (const auto& entry : fs::directory_iterator(tracks()))
+        fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::minutes(10));
     // The name is taken by a text of the user's: the folder and its text are
     // named past it, and the user's stays as it was.
     const platform::LocalTime when = [&] {
@@ -481,6 +540,270 @@ TEST_F(RunDirLayoutTest, WhatItKeptItWritesBesideTheFolderAndNamesQuoted) {
                         run_dir::quoted(aside.string()) +
                         "\nWhat they hold, as timeline text (first the keys that differ from the last layout's):\n  " +
                         run_dir::quoted(aside.string() + ".txt") + "\n");
+}
+
+TEST_F(RunDirLayoutTest, TheLastLookKeepsASaveThatCameAfterTheSwapUntilALaterSaveCouldReplaceIt) {
+    // Nothing laid out: nothing to look at, and nothing made.
+    EXPECT_EQ(keep_saves(), 0);
+    EXPECT_FALSE(fs::exists(run())) << said;
+
+    // Nothing saved since the layout: nothing to say or do.
+    ASSERT_EQ(lay_out(), 0) << said;
+    ASSERT_EQ(keep_saves(), 0);
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(kept().empty());
+
+    // A session's save while the archive is packed, then the last look.
+    const std::vector<SyncTrack> first = session_tracks(1.5f);
+    save_files(first, 0, first.size());
+    const std::map<std::string, std::string> saved = files_under(tracks());
+    said.clear();
+    ASSERT_EQ(keep_saves(), 0) << said;
+    ASSERT_EQ(kept().size(), 1u) << said;
+    const fs::path aside = fs::path(run()) / kept()[0];
+    EXPECT_EQ(files_under(aside), saved);
+    EXPECT_EQ(said, run_dir::quoted(tracks().string()) +
+                        " held track files that the last layout did not write there (an editing session's saves), "
+                        "kept whole in:\n  " +
+                        run_dir::quoted(aside.string()) +
+                        "\nWhat they hold, as timeline text (first the keys that differ from the last layout's):\n  " +
+                        run_dir::quoted(aside.string() + ".txt") + "\n");
+    // The track folder is the layout's again.
+    EXPECT_EQ(run_dir::holds_more_than(tracks(), run_dir::written_files(layout.tracks)), false);
+    EXPECT_EQ(files_under(tracks()).size(), layout.tracks.size());
+
+    // The next session's save replaces the files in the track folder, and
+    // the next build keeps that too: the first save is still whole.
+    save_files(session_tracks(2.5f), 0, first.size());
+    ASSERT_EQ(lay_out(), 0) << said;
+    EXPECT_EQ(kept().size(), 2u) << said;
+    EXPECT_EQ(files_under(aside), saved);
+}
+
+TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt) {
+    // The part of the save (files [from, to)) written at a step of the
+    // layout, or of the build's last look after it ("end": after the
+    // layout's last step); a next build follows.
+    enum Phase { Layout, Look };
+    struct Part {
+        Phase phase;
+        const char* step;
+        size_t from, to;
+    };
+    const struct {
+        const char* what;
+        size_t earlier;         // the files [0, earlier) of a save an hour before the build
+        bool first_as_laid_out;  // the save leaves the first track as the layout wrote it
+        std::vector<Part> parts;
+        // Of the folders kept, in the order they were written: whether each
+        // says that a save's later files may be elsewhere, and its earlier.
+        std::vector<std::pair<bool, bool>> notes;
+    } cases[] = {
+        {"a save being written at the swap",
+         0,
+         false,
+         {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 3}},
+         {{true, false}, {false, true}}},
+        {"a whole save, then the next one being written at the swap, as an editor saving again and again",
+         0,
+         false,
+         {{Layout, "staging", 0, 3}, {Layout, "swap", 0, 1}, {Layout, "hold", 1, 3}},
+         {{true, false}, {false, true}}},
+        {"one whose later files came after the layout had looked at the new folder",
+         0,
+         false,
+         {{Layout, "swap", 0, 1}, {Layout, "end", 1, 3}},
+         {{true, false}, {false, true}}},
+        {"one being written at the swaps of the layout and of the last look",
+         0,
+         false,
+         {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 2}, {Look, "hold", 2, 3}},
+         {{true, false}, {true, true}, {false, true}}},
+        {"one whole just before the swap", 0, false, {{Layout, "swap", 0, 3}}, {{false, false}}},
+        {"one whole just before the swap and another just after",
+         0,
+         false,
+         {{Layout, "swap", 0, 3}, {Layout, "hold", 0, 3}},
+         {{false, false}, {false, false}}},
+        {"one whole just after the swap, as a show quit while the archive is packed",
+         0,
+         false,
+         {{Layout, "hold", 0, 3}},
+         {{false, false}}},
+        {"one whole just before the swap and another just after, their first track as the layout wrote it",
+         0,
+         true,
+         {{Layout, "swap", 0, 3}, {Layout, "record", 0, 3}},
+         {{false, false}, {false, false}}},
+        {"one an hour before the build and one just after its swap",
+         3,
+         false,
+         {{Layout, "hold", 0, 3}},
+         {{false, false}, {false, false}}},
+        {"one an hour before the build, cut short", 1, false, {}, {{false, false}}},
+        {"that, and the later files of another after the swap",
+         1,
+         false,
+         {{Layout, "hold", 1, 3}},
+         {{false, false}, {false, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SyncTrack> session = session_tracks(7.25f);
+        if (c.first_as_laid_out) session.front() = layout.tracks.front();
+        fs::remove_all(run());
+        ASSERT_EQ(lay_out(), 0) << said;
+        if (c.earlier > 0) {
+            save_files(session_tracks(3.0f), 0, c.earlier);
+            for (const auto& entry : fs::directory_iterator(tracks()))
+                fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::hours(1));
+        }
+        const auto saving = [&](Phase phase) {
+            auto done = std::make_shared<std::set<std::string>>();
+            return [&c, this, phase, &session, done](const std::string& step) {
+                for (const Part& part : c.parts)
+                    if (part.phase == phase && step == part.step && done->insert(step).second)
+                        save_files(session, part.from, part.to);
+            };
+        };
+        ASSERT_EQ(lay_out(saving(Layout)), 0) << said;
+        ASSERT_EQ(keep_saves(saving(Look)), 0) << said;
+        std::string build = said;
+        ASSERT_EQ(lay_out(), 0) << said;
+        build += said;
+
+        // Every file of a save made during the build is in a kept folder,
+        // and the track folder is as the layout wrote it.
+        const std::vector<std::string> folders = kept();
+        ASSERT_EQ(folders.size(), c.notes.size()) << build;
+        for (const Part& part : c.parts)
+            for (size_t t = part.from; t < part.to; ++t) {
+                const std::string name = "_" + session[t].name + ".track";
+                bool found = false;
+                for (const std::string& folder : folders)
+                    found = found || read(fs::path(run()) / folder / name) == bytes_of(session[t].keys);
+                EXPECT_TRUE(found) << name << "\n" << build;
+            }
+        EXPECT_FALSE(run_dir::holds_more_than(tracks(), run_dir::written_files(layout.tracks)));
+
+        // Each folder that may hold part of the save says where the other
+        // part is, in the build's output and at the top of its text.
+        size_t notes = 0;
+        for (size_t i = 0; i < folders.size(); ++i) {
+            SCOPED_TRACE(folders[i]);
+            const std::string path = run() + "/" + folders[i];
+            const size_t at = build.find("kept whole in:\n  " + run_dir::quoted(path) + "\n");
+            ASSERT_NE(at, std::string::npos) << build;
+            const std::string told = build.substr(at, build.find("What they hold", at) - at);
+            const std::string text = read(path + ".txt");
+            const auto [first_part, rest] = c.notes[i];
+            std::string top;
+            if (rest) {
+                EXPECT_NE(told.find("It may hold part of a save that was being written as a build swapped the "
+                                    "folder in: the save's earlier files are in:\n  " +
+                                    run_dir::quoted(run() + "/" + folders[i - 1]) + "\n"),
+                          std::string::npos)
+                    << told;
+                top += "# This folder may hold part of a save that was being written as a build swapped the "
+                       "folder\n# in: the save's earlier files are in '" +
+                       folders[i - 1] + "', beside this one.\n";
+                ++notes;
+            }
+            if (first_part) {
+                EXPECT_NE(told.find("It may hold part of a save that was still being written as the build swapped "
+                                    "the folder out: the save's later files went into the new track folder, where "),
+                          std::string::npos)
+                    << told;
+                EXPECT_NE(told.find(":\n  " + run_dir::quoted(tracks().string()) + "\n"), std::string::npos) << told;
+                ++notes;
+            }
+            EXPECT_EQ(text.rfind(top, 0), 0u) << text;
+            const size_t note = text.find("as the build swapped the\n# folder out: the save's later files went into");
+            EXPECT_EQ(note != std::string::npos, first_part) << text;
+            if (!first_part && !rest) {
+                EXPECT_EQ(text.rfind("# The keys that differ", 0), 0u) << text;
+            }
+        }
+        size_t said_notes = 0;
+        for (size_t at = build.find("It may hold"); at != std::string::npos; at = build.find("It may hold", at + 1))
+            ++said_notes;
+        EXPECT_EQ(said_notes, notes) << build;
+    }
+}
+
+TEST_F(RunDirLayoutTest, AKeptLinkLeadsWhereItLedAndWhatIsInTheRecordsWayStopsTheLayout) {
+    const auto data = [this] { return fs::path(run()) / "data"; };
+    const struct {
+        const char* what;
+        std::function<void()> make;    // after a first layout, before the second
+        int status;                    // of the second
+        std::function<void()> expect;  // after it
+    } cases[] = {
+        {"the track folder, a relative link to a folder of the user's beside it",
+         [&] {
+             fs::remove_all(tracks());
+             lay_tracks(data() / "mytracks", session_tracks(4.0f));
+             fs::create_directory_symlink("mytracks", tracks());
+         },
+         0,
+         [&] {
+             ASSERT_EQ(tool_run::kept_in(run(), true).size(), 1u) << said;
+             const fs::path aside = fs::path(run()) / tool_run::kept_in(run(), true)[0];
+             EXPECT_TRUE(fs::is_symlink(aside));
+             EXPECT_TRUE(fs::equivalent(aside, data() / "mytracks")) << fs::read_symlink(aside);
+             EXPECT_EQ(said, run_dir::quoted(tracks().string()) + " was a link to " +
+                                 run_dir::quoted((data() / "mytracks").string()) +
+                                 ", not the track folder the build lays out there; kept, leading there still, as:\n  " +
+                                 run_dir::quoted(aside.string()) + "\n");
+         }},
+        {"relative links inside the track folder, leading out of it and in it",
+         [&] {
+             write(data() / "mybpm.track", "the user's");
+             fs::remove(tracks() / "_bpm.track");
+             fs::create_symlink("../mybpm.track", tracks() / "_bpm.track");
+             fs::create_symlink("_jqbxWidthCount.track", tracks() / "_alias.track");
+             fs::create_directories(tracks() / "sub");
+             fs::create_symlink("../../mybpm.track", tracks() / "sub" / "out.track");
+             fs::create_symlink("../_cameraFoV.track", tracks() / "sub" / "in.track");
+         },
+         0,
+         [&] {
+             ASSERT_EQ(kept().size(), 1u) << said;
+             const fs::path aside = fs::path(run()) / kept()[0];
+             EXPECT_EQ(read(aside / "_bpm.track"), "the user's");
+             EXPECT_EQ(read(aside / "sub/out.track"), "the user's");
+             EXPECT_EQ(fs::read_symlink(aside / "_alias.track"), "_jqbxWidthCount.track");
+             EXPECT_EQ(fs::read_symlink(aside / "sub/in.track"), "../_cameraFoV.track");
+             EXPECT_EQ(std::distance(fs::directory_iterator(aside), fs::directory_iterator()), 5) << said;
+             // Links are no save's.
+             EXPECT_EQ(said.find("It may hold part"), std::string::npos) << said;
+         }},
+        {"a folder of the user's under the record's name",
+         [&] {
+             fs::remove(data() / run_dir::kRecordName);
+             write(data() / run_dir::kRecordName / "notes.txt", "the user's");
+             write(tracks() / "_bpm.track", bytes_of({{0, 99.0f, SyncKeyType::Step}}));
+         },
+         1,
+         [&] {
+             EXPECT_EQ(said, run_dir::quoted((data() / run_dir::kRecordName).string()) +
+                                 " is in the way of the record of the track files the build writes there: move it "
+                                 "elsewhere\n");
+             EXPECT_EQ(read(data() / run_dir::kRecordName / "notes.txt"), "the user's");
+             EXPECT_EQ(read(tracks() / "_bpm.track"), bytes_of({{0, 99.0f, SyncKeyType::Step}}));
+             EXPECT_TRUE(kept().empty());
+             for (const auto& entry : fs::directory_iterator(data()))
+                 EXPECT_NE(entry.path().filename().string().rfind(".sync_tracker.new-", 0), 0u) << entry.path();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(run());
+        ASSERT_EQ(lay_out(), 0) << said;
+        c.make();
+        EXPECT_EQ(lay_out(), c.status) << said;
+        c.expect();
+    }
 }
 
 }  // namespace
