@@ -18,11 +18,14 @@
 //                           standard output is a pipe whose reader has gone
 //   --report-gaps <ms>      says where the run went longer than that between
 //                           two checkpoints while loading
+//   --flock-fails           runs as on a file system that cannot lock (some
+//                           network and FUSE mounts): flock fails with ENOLCK
 //
 // It says "The show runs" as the show's message loop starts.
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -32,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/stop_signals.h"
 #include "program.h"
 #include "system/setup_dialog.h"
@@ -122,10 +126,15 @@ void report_gap(int limit_ms, const char* where) {
     last_place = where;
 }
 
+int failing_flock(int, int) {
+    errno = ENOLCK;
+    return -1;
+}
+
 [[noreturn]] void usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s <production id> [--pause-at <place>] [--answer run|avi <WxH>] [--sync-client]\n"
-                 "       [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n",
+                 "       [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>] [--flock-fails]\n",
                  program);
     std::exit(2);
 }
@@ -158,6 +167,8 @@ int main(int argc, char** argv) {
             close(ends[1]);
         } else if (option == "--report-gaps" && i + 1 < argc) {
             options.report_gaps_ms = std::atoi(argv[++i]);
+        } else if (option == "--flock-fails") {
+            platform::FileLock::set_lock_call(failing_flock);
         } else {
             usage(argv[0]);
         }
