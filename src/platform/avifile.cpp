@@ -1,6 +1,8 @@
 #include "platform/avifile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +18,8 @@ namespace {
 constexpr uint32_t AVIF_HASINDEX = 0x10;
 constexpr uint32_t AVIF_ISINTERLEAVED = 0x100;
 constexpr uint64_t largest_file = std::numeric_limits<uint32_t>::max();
+// Why a file no longer under its path failed.
+constexpr const char* lost_reason = "moved away, removed or replaced while it was being written";
 
 // Little-endian bytes of RIFF headers.
 class Bytes {
@@ -71,8 +75,13 @@ bool AviFile::create(const std::string& path) {
         error_ = std::strerror(errno);
         return false;
     }
+    struct stat created {};
+    ::fstat(fd_, &created);  // of an open file: it answers
+    device_ = created.st_dev;
+    inode_ = created.st_ino;
     path_ = path;
     failed_ = false;
+    lost_ = false;
     finished_ = false;
     error_.clear();
     end_ = 0;
@@ -193,8 +202,7 @@ size_t AviFile::write(int stream, const void* data, size_t bytes, uint32_t sampl
     // off half-way lies past the sizes the headers give, where players
     // look for no more.
     if (!put_headers(end_, Index::None)) return 0;
-    push_to_disk_now_and_then();
-    return bytes;
+    return check_now_and_then() ? bytes : 0;
 }
 
 bool AviFile::put_headers(uint64_t movi_end, Index index) {
@@ -216,12 +224,30 @@ bool AviFile::put_headers(uint64_t movi_end, Index index) {
     return true;
 }
 
-void AviFile::push_to_disk_now_and_then() {
+AviFile::Named AviFile::path_names_file() const {
+    // Asks for the identity alone: a network file system may first send the
+    // file's unwritten data to its server when asked for its size or times.
+    struct statx named {};
+    if (::statx(AT_FDCWD, path_.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &named) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Named::No : Named::Unknown;
+    return makedev(named.stx_dev_major, named.stx_dev_minor) == device_ && named.stx_ino == inode_ ? Named::Yes
+                                                                                                  : Named::No;
+}
+
+bool AviFile::check_now_and_then() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     const int64_t now_ms = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    if (last_push_ms_ != 0 && now_ms - last_push_ms_ < 1000) return;
+    if (last_push_ms_ != 0 && now_ms - last_push_ms_ < 1000) return true;
     last_push_ms_ = now_ms;
+    // Another process that moved the file away, removed it or put another
+    // in its place has taken it from this writer: what it writes from here
+    // on goes wherever the file went, or nowhere, and the writing stops.
+    if (path_names_file() == Named::No) {
+        lost_ = true;
+        fail(lost_reason);
+        return false;
+    }
     // Starts the disk's writing of what the file holds so far, without
     // waiting for it: after a power cut the disk holds the part as it was a
     // few seconds before (the file system commits its size every few
@@ -229,6 +255,7 @@ void AviFile::push_to_disk_now_and_then() {
     // unwritten, the headers with it. Where the file system cannot (some
     // network mounts), the call fails and changes nothing.
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return true;
 }
 
 std::vector<uint8_t> AviFile::header_bytes(uint32_t riff_size, uint32_t movi_size, Index index) const {
@@ -358,6 +385,11 @@ bool AviFile::close() {
     // The headers go over those written as the file grew, now with the
     // index.
     if (!failed_) put_headers(movi_end, Index::Written);
+    // Finished where it went, if anywhere; but not where it was to be.
+    if (path_names_file() == Named::No) {
+        lost_ = true;
+        fail(lost_reason);
+    }
     if (::close(fd_) != 0) fail(std::strerror(errno));
     finished_ = !failed_;
     fd_ = -1;
@@ -367,9 +399,11 @@ bool AviFile::close() {
 
 void AviFile::discard() {
     if (fd_ < 0) return;
+    // What has taken the name since the file was moved away or removed
+    // (another recording's part) is not this one's to remove.
+    if (path_names_file() == Named::Yes) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
-    ::unlink(path_.c_str());
     finished_ = false;
     streams_.clear();
     index_.clear();

@@ -63,6 +63,11 @@ public:
     // space. False when it cannot be created (error() says why), or this
     // object already has a file open; a file created whose header space
     // could not be written is removed again.
+    //
+    // The file is this object's only while its path leads to it: one moved
+    // away, removed or replaced by another process while it is written
+    // fails the writing (lost() then says so), and is never removed by name
+    // again, since what has the name now is somebody else's.
     bool create(const std::string& path);
     bool is_open() const { return fd_ >= 0; }
 
@@ -80,12 +85,17 @@ public:
     // take the file past the 4 GiB that RIFF sizes hold). After an I/O error
     // (a full disk, a file-size limit) the file is cut back to the chunks
     // written whole and takes no more chunks; headers that could not be
-    // brought up to date fail it the same way, the chunk kept.
+    // brought up to date fail it the same way, the chunk kept. A file no
+    // longer under its path (looked for with the first chunk, then once a
+    // second) fails it too, the chunk kept.
     size_t write(int stream, const void* data, size_t bytes, uint32_t samples);
 
     // The system's reason for the first failed write of this file, "" if
     // none, or for a file that could not be created.
     const std::string& error() const { return error_; }
+    // Whether the file was found no longer under its path (error() then
+    // says so): its chunks are wherever it went, or nowhere.
+    bool lost() const { return lost_; }
 
     // Samples of the stream in the file: written so far, or, after close,
     // what the finished file holds. 0 for an unknown stream.
@@ -96,14 +106,15 @@ public:
     // fit (the disk fills, or the file-size limit falls, inside it), the last
     // chunks are left out to make room for it. False when the file could not
     // be finished with every chunk handed to it: a failed write, chunks left
-    // out, or headers that could not be written (error() says why). The
-    // object can then create another file.
+    // out, headers that could not be written, or a file no longer under its
+    // path (error() says why). The object can then create another file.
     bool close();
     // Whether the last close finished the file, whatever failed before: its
     // index, headers and sizes written, so it plays.
     bool finished() const { return finished_; }
 
-    // Closes the file and deletes it, unfinished.
+    // Closes the file and deletes it, unfinished: only while its path still
+    // leads to it.
     void discard();
 
 private:
@@ -122,6 +133,9 @@ private:
 
     // Whether the 'idx1' index follows the movie data.
     enum class Index { None, Written };
+    // Whether the path leads to the file created: Unknown when the system
+    // cannot say (a network file system that does not answer).
+    enum class Named { Yes, No, Unknown };
 
     bool has_stream(int stream) const;
     // Keeps the first reason; the file takes no more writes.
@@ -135,15 +149,19 @@ private:
     // Writes the headers over the start of the file, for a 'movi' list that
     // ends at `movi_end` and a file that ends where it ends now.
     bool put_headers(uint64_t movi_end, Index index);
-    // Has the disk start writing the file once a second.
-    void push_to_disk_now_and_then();
+    Named path_names_file() const;
+    // With the first chunk, then once a second: has the disk start writing
+    // the file, and fails it when it is no longer under its path.
+    bool check_now_and_then();
     // Appends the pieces in one system call where the system allows.
     bool put(const void* a, size_t a_bytes, const void* b = nullptr, size_t b_bytes = 0,
              const void* c = nullptr, size_t c_bytes = 0);
 
     int fd_ = -1;
     std::string path_;
+    uint64_t device_ = 0, inode_ = 0;  // of the file created
     bool failed_ = false;
+    bool lost_ = false;
     bool finished_ = false;
     std::string error_;
     uint64_t end_ = 0;  // file size so far

@@ -113,9 +113,11 @@ void FileLock::release() {
     if (fd_ < 0) return;
     // Removed while still held, so that nobody takes the lock on the file
     // that goes. A lock file is empty: one with anything in it is somebody
-    // else's file of that name, and stays.
+    // else's file of that name, and stays. So does whatever has taken the
+    // name since (the file removed under the holder, and another's lock file
+    // made there): only the file held is removed.
     struct stat held {};
-    if (::fstat(fd_, &held) == 0 && held.st_size == 0) ::unlink(path_.c_str());
+    if (::fstat(fd_, &held) == 0 && held.st_size == 0 && names(path_, fd_)) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
 }

@@ -7,7 +7,8 @@
 // process) is refused at once. The lock file is made when missing, stays
 // empty, and is removed by the holder as it lets go (one left by a process
 // that was killed is taken over); a file of that name with anything in it is
-// somebody else's and is never removed.
+// somebody else's and is never removed, nor is a file that took the name
+// after the one held was removed.
 //
 // Only a regular file under the name can be the lock file: it is opened
 // without following a link and without waiting (a FIFO would wait for a

@@ -24,6 +24,8 @@
 //                           such as a recording's close on a slow disk)
 //   --backstop <s>          the stop signals' backstop after that many
 //                           seconds instead of the program's
+//   --flock-fails           runs as on a file system that cannot lock (some
+//                           network and FUSE mounts): flock fails with ENOLCK
 //
 // It says "The show runs" as the show's message loop starts, and as a stop
 // signal ends the run by the program's own ending (not the backstop's, which
@@ -31,6 +33,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -40,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/stop_signals.h"
 #include "program.h"
 #include "system/setup_dialog.h"
@@ -153,11 +157,16 @@ void report_gap(int limit_ms, const char* where) {
     last_place = where;
 }
 
+int failing_flock(int, int) {
+    errno = ENOLCK;
+    return -1;
+}
+
 [[noreturn]] void usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s <production id> [--pause-at <place>] [--answer run|avi <WxH>] [--sync-client]\n"
                  "       [--sync-port <n>] [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n"
-                 "       [--hold-at <place> <seconds>] [--backstop <seconds>]\n",
+                 "       [--hold-at <place> <seconds>] [--backstop <seconds>] [--flock-fails]\n",
                  program);
     std::exit(2);
 }
@@ -203,6 +212,8 @@ int main(int argc, char** argv) {
             options.hold_seconds = std::atoi(argv[++i]);
         } else if (option == "--backstop" && i + 1 < argc) {
             ++i;  // taken above
+        } else if (option == "--flock-fails") {
+            platform::FileLock::set_lock_call(failing_flock);
         } else {
             usage(argv[0]);
         }

@@ -1,5 +1,7 @@
 #include "platform/avifile.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -134,6 +136,88 @@ TEST(AviFile, CreatesOnlyANewFileItCanStart) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("small.avi")));
     ASSERT_TRUE(file.create(dir.file("small.avi"))) << "the object can create another file";
     EXPECT_TRUE(file.close());
+}
+
+// What another process may do to a file while it is written (a second
+// recording's, a user's): move it away, remove it, put a file of its own in
+// its place. Whatever has the name then is never removed by the writer, not
+// even as it discards a file it started; and the writing fails, noticed with
+// the first chunk or at the close, instead of finishing a file that is not
+// where it was written. One moved away is finished where it went, and plays.
+// (Discarding removed the file by name, another recording's part; a close
+// reported a file that was gone as finished.)
+TEST(AviFile, AFileTakenFromUnderItsPathIsLeftAloneAndFailsTheWriting) {
+    const struct {
+        const char* what;
+        bool moved;         // to elsewhere.avi, rather than removed
+        bool another_made;  // a file of another's under the name
+    } takings[] = {
+        {"removed", false, false},
+        {"removed, another's file made under its name", false, true},
+        {"moved away", true, false},
+        {"moved away, another's file made under its name", true, true},
+    };
+    enum class End { FirstChunk, CloseAfterAChunk, Discard };
+    const struct {
+        const char* what;
+        End end;
+    } ends[] = {{"noticed with the first chunk", End::FirstChunk},
+                {"noticed as the file closes", End::CloseAfterAChunk},
+                {"the file discarded", End::Discard}};
+    for (const auto& taking : takings) {
+        for (const auto& end : ends) {
+            SCOPED_TRACE(std::string(taking.what) + ", " + end.what);
+            test_support::TempDir dir;
+            const std::string path = dir.file("part.avi"), elsewhere = dir.file("elsewhere.avi");
+            const auto take = [&] {
+                if (taking.moved)
+                    std::filesystem::rename(path, elsewhere);
+                else
+                    ASSERT_EQ(::unlink(path.c_str()), 0);
+                if (taking.another_made) std::ofstream(path) << "another's";
+            };
+            AviFile file;
+            ASSERT_TRUE(file.create(path));
+            const int video = file.create_stream(stream("vids", "Video"));
+            const uint8_t data[64] = {1, 2, 3};
+            size_t chunks = 0;
+            switch (end.end) {
+                case End::FirstChunk:
+                    take();
+                    EXPECT_EQ(file.write(video, data, sizeof data, 1), 0u);
+                    EXPECT_EQ(file.write(video, data, sizeof data, 1), 0u) << "a failed file stays failed";
+                    EXPECT_FALSE(file.close());
+                    chunks = 1;  // the chunk that found it gone is kept
+                    break;
+                case End::CloseAfterAChunk:
+                    ASSERT_EQ(file.write(video, data, sizeof data, 1), sizeof data);
+                    take();
+                    EXPECT_FALSE(file.close());
+                    chunks = 1;
+                    break;
+                case End::Discard:
+                    take();
+                    file.discard();
+                    break;
+            }
+            EXPECT_FALSE(file.is_open());
+            if (end.end != End::Discard) {
+                EXPECT_TRUE(file.lost());
+                EXPECT_EQ(file.error(), "moved away, removed or replaced while it was being written");
+                EXPECT_FALSE(file.finished()) << "not where it was to be";
+            }
+            if (taking.another_made) {
+                EXPECT_EQ(test_support::read_file(path), "another's");
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(path));
+            }
+            if (taking.moved && end.end != End::Discard) {
+                EXPECT_EQ(avi_test::read_avi(elsewhere).chunks("00db").size(), chunks) << "finished where it went";
+            } else if (taking.moved) {
+                EXPECT_TRUE(std::filesystem::exists(elsewhere)) << "discarding removes only by its name";
+            }
+        }
+    }
 }
 
 TEST(AviFile, NothingWorksWithoutAFile) {

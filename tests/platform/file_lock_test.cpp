@@ -131,6 +131,35 @@ TEST(FileLock, WhatSitsUnderTheNameDecidesTheTaking) {
     }
 }
 
+// A holder lets go of the lock file it holds, and of nothing else: when its
+// file was removed or moved away under it, whatever has taken the name since
+// stays, another lock's file above all. (Letting go removed the file by
+// name: the other holder's lock file went, and a third could take the lock
+// while the second held it.)
+TEST(FileLock, LettingGoLeavesWhatTookTheNameSince) {
+    const struct {
+        const char* what;
+        bool moved;  // away, rather than removed
+    } takings[] = {{"removed", false}, {"moved away", true}};
+    for (const auto& taking : takings) {
+        SCOPED_TRACE(taking.what);
+        test_support::TempDir dir;
+        const std::string path = dir.file(".show.avi.lock");
+        FileLock first, second, third;
+        ASSERT_EQ(first.take(path), Taking::Taken);
+        if (taking.moved)
+            fs::rename(path, dir.file("moved"));
+        else
+            fs::remove(path);
+        ASSERT_EQ(second.take(path), Taking::Taken);
+        first.release();
+        EXPECT_EQ(what_is_at(path), "\"\"") << "the second holder's lock file";
+        EXPECT_EQ(third.take(path), Taking::HeldByAnother);
+        second.release();
+        EXPECT_EQ(what_is_at(path), "nothing");
+    }
+}
+
 // A folder that is missing fails with the system's reason, and makes
 // nothing.
 TEST(FileLock, AMissingFolderFails) {

@@ -236,11 +236,7 @@ TEST(PelltideE2ETest, ARecordingEndedDuringTheShowLeavesPartsThatPlay) {
         // on, until a SIGTERM ends the show as Escape does.
         {"SIGPIPE (its console gone), then SIGTERM",
          [](ProgramRun& run) {
-             const std::string before = run.output();
-             int lines = 0;
-             for (size_t at = before.find("Recorded frame "); at != std::string::npos;
-                  at = before.find("Recorded frame ", at + 1))
-                 ++lines;
+             const int lines = progress_lines(run.output());
              EXPECT_TRUE(run.signal_program(SIGPIPE));
              EXPECT_TRUE(wait_for_progress(run, lines + 2, 120)) << "the recording did not go on";
              EXPECT_TRUE(run.signal_program(SIGTERM));

@@ -91,15 +91,18 @@ unsigned last_progress_frames(const std::string& output) {
     return at == std::string::npos ? 0 : static_cast<unsigned>(std::strtoul(output.c_str() + at + 15, nullptr, 10));
 }
 
+int progress_lines(const std::string& output) {
+    int lines = 0;
+    for (size_t at = output.find("Recorded frame "); at != std::string::npos; at = output.find("Recorded frame ", at + 1))
+        ++lines;
+    return lines;
+}
+
 bool wait_for_progress(ProgramRun& run, int lines, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         const std::string output = run.output();
-        int printed = 0;
-        for (size_t at = output.find("Recorded frame "); at != std::string::npos;
-             at = output.find("Recorded frame ", at + 1))
-            ++printed;
-        if (printed >= lines) return true;
+        if (progress_lines(output) >= lines) return true;
         if (!run.running() || std::chrono::steady_clock::now() >= deadline) {
             ADD_FAILURE() << "no " << lines << " progress lines came\n" << output;
             return false;

@@ -56,6 +56,9 @@ Recording record_show(const VirtualDisplay& display, const std::string& program,
 // in a run's console output; 0 before the first.
 unsigned last_progress_frames(const std::string& output);
 
+// How many progress lines of a recording a run's console output holds.
+int progress_lines(const std::string& output);
+
 // Waits up to `seconds` for the run to print `lines` progress lines of its
 // recording; false (with what it printed) when it ended, or the deadline
 // passed, first.

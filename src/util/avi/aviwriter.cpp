@@ -114,40 +114,61 @@ std::string file_name_time(const platform::LocalTime& t) {
     return text;
 }
 
-// Moves every part of an earlier recording under the names of a recording
-// named `base` into a new folder beside them, named for when they were last
-// written ("base 2024-05-01 12-30-05", then " (2)", ... when taken), and
-// says so on the console. Moved whole or not at all: "" when done (or when
-// there is nothing to move), otherwise the file and the system's reason.
-std::string move_earlier_parts_aside(const std::string& base) {
+// The parts of a recording named `base` in its folder ("base.01.avi", ...),
+// by part number, and the newest of them.
+struct Parts {
+    std::vector<std::pair<int, std::string>> names;  // number, file name
+    std::filesystem::path newest;
+    std::string error;  // the folder and why it could not be read whole
+};
+
+Parts parts_in_folder(const std::string& base) {
     namespace fs = std::filesystem;
     const fs::path base_path(base);
     const fs::path folder = base_path.parent_path();
     const std::string stem = base_path.filename().string();
+    Parts parts;
     std::error_code ec, entry_ec;
-    std::vector<std::pair<int, std::string>> parts;
     fs::file_time_type newest = fs::file_time_type::min();
-    fs::path newest_path;
     for (fs::directory_iterator it(folder.empty() ? "." : folder, ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const int part = part_number_of(name, stem);
         if (part == 0 || it->is_directory(entry_ec)) continue;
-        parts.emplace_back(part, name);
+        parts.names.emplace_back(part, name);
         const fs::file_time_type written = it->last_write_time(entry_ec);
         if (!entry_ec && written >= newest) {
             newest = written;
-            newest_path = it->path();
+            parts.newest = it->path();
         }
     }
+    if (ec) parts.error = (folder.empty() ? std::string(".") : folder.string()) + ": " + ec.message();
+    std::sort(parts.names.begin(), parts.names.end());
+    return parts;
+}
+
+// Moves every part of an earlier recording under the names of a recording
+// named `base` into a new folder beside them, named for when they were last
+// written ("base 2024-05-01 12-30-05", then " (2)", ... when taken), and
+// says so on the console. Moved whole or not at all: "" when done (or when
+// there is nothing to move), otherwise the file and the system's reason.
+// Only under the recording's lock: without it, they may be the parts of a
+// recording still being written.
+std::string move_earlier_parts_aside(const std::string& base) {
+    namespace fs = std::filesystem;
+    const fs::path base_path(base);
+    const fs::path folder = base_path.parent_path();
+    const std::string stem = base_path.filename().string();
+    std::error_code ec;
+    const Parts found = parts_in_folder(base);
+    const std::vector<std::pair<int, std::string>>& parts = found.names;
     // A folder that cannot be read holds no parts; creating the new part
     // says what is wrong with it. One that fails half-way may hold more.
     if (parts.empty()) return "";
-    if (ec) return (folder.empty() ? std::string(".") : folder.string()) + ": " + ec.message();
-    std::sort(parts.begin(), parts.end());
+    if (!found.error.empty()) return found.error;
 
     platform::LocalTime when = platform::local_time_now();
-    if (!newest_path.empty()) platform::modification_time(newest_path.string(), &when);
+    if (!found.newest.empty()) platform::modification_time(found.newest.string(), &when);
     const std::string aside_name = stem + " " + file_name_time(when);
     fs::path aside;
     // A name taken, by a folder or by anything else, is passed over.
@@ -294,6 +315,7 @@ bool AVIWriter::open(const char* name, float fps_value, int codec, int quality) 
     state->codec = codec;
     state->quality = quality;
     state->open = state->format_set = false;
+    bool locked = true;
     switch (state->recording_lock.take(lock_file_name(state->base_name))) {
         case platform::FileLock::Taking::Taken:
             break;
@@ -305,15 +327,30 @@ bool AVIWriter::open(const char* name, float fps_value, int codec, int quality) 
             // hold the run: whatever it is, it stays, and is named.
             state->open_error = lock_file_name(state->base_name) + ": " + state->recording_lock.error();
             return false;
-        case platform::FileLock::Taking::CannotLock:
-            // Parts are only ever created new, so without the lock nothing
-            // can be overwritten: of two recordings that meet, the one that
-            // comes to a part name the other took fails there.
+        case platform::FileLock::Taking::CannotLock: {
+            // Without the lock, parts under these names may be those of a
+            // recording still being written (loading, or between frames),
+            // which moving them aside would take from under it: they stay
+            // where they are, and this recording is refused. Two that start
+            // at once cannot both create the first part: parts are only
+            // ever created new.
+            const std::string lock = lock_file_name(state->base_name);
+            const Parts found = parts_in_folder(state->base_name);
+            if (!found.names.empty()) {
+                const std::filesystem::path part =
+                    std::filesystem::path(state->base_name).parent_path() / found.names.front().second;
+                state->open_error = part.string() + ": another recording's part, left where it is: the file " +
+                                    "system cannot lock " + lock + " (" + state->recording_lock.error() +
+                                    "), so that recording may still be writing it; move or remove it to record";
+                return false;
+            }
             LOG_INFO("Recording without a lock: the file system cannot lock "
-                     << lock_file_name(state->base_name) << " (" << state->recording_lock.error()
-                     << "), so a second recording of " << std::filesystem::path(state->base_name).filename().string()
-                     << " in its folder is not refused while this one runs\n");
+                     << lock << " (" << state->recording_lock.error() << "), so a recording of "
+                     << std::filesystem::path(state->base_name).filename().string()
+                     << " that finds this one's parts in its folder is refused rather than moving them aside\n");
+            locked = false;
             break;
+        }
         case platform::FileLock::Taking::Failed:
             // What keeps the lock from the folder (it is missing, or not
             // writable) keeps the first part from it too: named for that.
@@ -321,7 +358,7 @@ bool AVIWriter::open(const char* name, float fps_value, int codec, int quality) 
             return false;
     }
     state->process = getpid();
-    state->open_error = move_earlier_parts_aside(state->base_name);
+    if (locked) state->open_error = move_earlier_parts_aside(state->base_name);
     if (!state->open_error.empty()) {
         state->recording_lock.release();
         return false;
@@ -482,7 +519,9 @@ bool AVIWriter::write_failed() {
     // Without a reason of the system's, the chunk would have taken the part
     // past what its 32-bit sizes can say.
     if (s.file.error().empty()) return fail_write("the part has no room left within 4 GiB");
-    if (!s.failure_logged) {
+    // A part another process took away plays wherever it went, if anywhere:
+    // the reason alone says what happened.
+    if (!s.failure_logged && !s.file.lost()) {
         s.failure_logged = true;
         LOG_INFO("Failed to write " << part_name(s.base_name, s.part) << ": " << s.file.error()
                                     << "; the frames written so far stay playable\n");

@@ -13,7 +13,12 @@
 // sits beside an older one's later parts. While it runs it holds a lock in
 // its folder (".name.avi.lock"): a second recording of the same name there,
 // in this process or another, is refused before it moves or writes anything.
-// A part is only ever created new, never over a file that exists.
+// On a file system that cannot lock, nothing is moved aside, since those
+// parts may be another's being written: a recording that finds parts under
+// its names is refused instead. A part is only ever created new, never over
+// a file that exists, and only removed (one without a frame) while its name
+// still leads to it; a part that another process moves away, removes or
+// replaces while it is written fails the recording.
 //
 // Every operation takes the writer's re-entrant lock. Operations report
 // failure by their result; the writer never ends the run itself. A part
@@ -49,24 +54,28 @@ public:
     // uncompressed without asking since that is the one codec we write.
     // Other codecs fail. `quality` is kept for the codec. Another recording
     // of the name in its folder, live in any process, fails it, and so does
-    // anything but a regular file under the lock file's name; on a file
-    // system that cannot lock, it records without the lock and says so on
-    // the console. Parts of an
+    // anything but a regular file under the lock file's name. Parts of an
     // earlier recording under the names this one writes ("name.01.avi", ...)
     // are first moved, all of them, into a new folder beside them named for
     // when they were last written ("name 2024-05-01 12-30-05"), and a console
-    // line says where; when they cannot be, nothing is recorded.
+    // line says where; when they cannot be, nothing is recorded. On a file
+    // system that cannot lock, it records without the lock and says so on
+    // the console; parts found under its names then fail it, left as they
+    // are.
     bool open(const char* name, float fps, int codec, int quality);
     // Why the last open failed: another recording of the name is being
     // written in its folder ("another recording of name is being written in
     // /the/folder"), something other than a regular file has the lock file's
-    // name ("folder/.name.avi.lock: is a FIFO, not a regular file"), or its
-    // part could not be created or an earlier recording moved aside (the
-    // file's name and the system's reason); "" for other failures.
+    // name ("folder/.name.avi.lock: is a FIFO, not a regular file"), a part
+    // is found under its names without a lock to move it aside (the part's
+    // name, and why), or its part could not be created or an earlier
+    // recording moved aside (the file's name and the system's reason); ""
+    // for other failures.
     const std::string& open_error() const;
     // Why the recording failed, the first failure since open: a frame or
-    // sound write, or a part that could not be finished with every frame
-    // handed to it. The part's file name and the reason (the system's, for a
+    // sound write, a part that could not be finished with every frame
+    // handed to it, or one that another process moved away, removed or
+    // replaced. The part's file name and the reason (the system's, for a
     // failed write); "" when nothing failed.
     const std::string& write_error() const;
     // The frame size; ignored once the first frame has set the format.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -1268,11 +1269,105 @@ TEST(AviWriter, AFileSystemThatCannotLockRecordsWithoutTheLock) {
         EXPECT_EQ(read_avi(dir.file("show.01.avi")).chunks("00db"), r.frames);
         const std::string line = "Recording without a lock: the file system cannot lock " +
                                  dir.file(".show.avi.lock") + " (" + failure.reason +
-                                 "), so a second recording of show in its folder is not refused while this one "
-                                 "runs\n";
+                                 "), so a recording of show that finds this one's parts in its folder is refused "
+                                 "rather than moving them aside\n";
         const size_t at = said.find(line);
         EXPECT_NE(at, std::string::npos) << said;
         EXPECT_EQ(said.find("Recording without a lock", at + 1), std::string::npos) << "said once: " << said;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(".show.avi.lock")));
+    }
+}
+
+// What a folder holds, sorted: "name (size)" for a file, "name/" for a
+// folder.
+std::vector<std::string> folder_holds(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        names.push_back(entry.is_directory() ? name + "/" : name + " (" + std::to_string(entry.file_size()) + ")");
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Without a lock nothing tells a part another recording is still writing
+// (loading, or between frames) from an earlier take's: parts under the
+// names are left where they are, and the recording is refused, saying which
+// and why, before it makes anything. The recording that was there goes on
+// into its own parts. (Such parts were moved aside as an earlier take: the
+// first recording's part went from under it, and its ending removed the
+// second's part by name.)
+TEST(AviWriter, WithoutALockPartsUnderItsNamesAreLeftAndTheRecordingIsRefused) {
+    const struct {
+        const char* what;
+        int frames;      // the recording that is there: frames recorded so far, a part each
+        bool finished;   // an earlier take, closed; otherwise it goes on recording
+    } theres[] = {
+        {"an earlier take", 2, true},
+        {"a recording still loading, its part without a frame", 0, false},
+        {"a recording in its second part", 2, false},
+    };
+    failing_lock_errno = ENOLCK;
+    platform::FileLock::set_lock_call(failing_lock);
+    for (const auto& there : theres) {
+        SCOPED_TRACE(there.what);
+        test_support::TempDir dir;
+        Recording first{8, 2, {}, 0, {}, {}};
+        AVIWriter writer, another;
+        testing::internal::CaptureStdout();
+        start(writer, dir.file("show.avi"), first);
+        writer.set_split_limit(1);  // a part a frame
+        first.record(writer, there.frames);
+        if (there.finished) writer.close();
+        const std::vector<std::string> before = folder_holds(dir.path());
+
+        EXPECT_FALSE(another.open(dir.file("show.avi").c_str(), 30.0f, -1, 100));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(another.open_error(),
+                  dir.file("show.01.avi") + ": another recording's part, left where it is: the file system cannot "
+                  "lock " + dir.file(".show.avi.lock") + " (No locks available), so that recording may still be "
+                  "writing it; move or remove it to record");
+        EXPECT_EQ(folder_holds(dir.path()), before) << "nothing moved, nothing made";
+
+        if (!there.finished) {
+            first.record(writer, 1);
+            EXPECT_TRUE(writer.close()) << writer.write_error();
+        }
+        for (size_t part = 1; part <= first.frames.size(); ++part)
+            EXPECT_EQ(read_avi(dir.file(AVIWriter::part_name("show", static_cast<int>(part)))).chunks("00db"),
+                      std::vector<Bytes>{first.frames[part - 1]})
+                << "part " << part;
+    }
+    platform::FileLock::set_lock_call(nullptr);
+}
+
+// A part that another process moves away, removes or replaces with a file of
+// its own while it is written is no longer the recording's: a recording
+// ended before its first frame leaves what has the name, and one that wrote
+// frames into it fails, naming the part, rather than finishing whole with
+// nothing under its name. (The first removed another recording's part by
+// name; the second reported success.)
+TEST(AviWriter, APartTakenFromUnderTheRecordingIsLeftAndFailsIt) {
+    const struct {
+        const char* what;
+        int frames;        // written before the part is taken
+        const char* said;  // write_error, after the folder
+    } recordings[] = {
+        {"ended before its first frame", 0, ""},
+        {"ended after frames", 2, "/show.01.avi: moved away, removed or replaced while it was being written"},
+    };
+    for (const auto& recording : recordings) {
+        SCOPED_TRACE(recording.what);
+        test_support::TempDir dir;
+        Recording r{8, 2, {}, 0, {}, {}};
+        AVIWriter writer;
+        start(writer, dir.file("show.avi"), r);
+        r.record(writer, recording.frames);
+        std::filesystem::rename(dir.file("show.01.avi"), dir.file("taken.avi"));
+        std::ofstream(dir.file("show.01.avi")) << "another's";
+        EXPECT_EQ(writer.close(), recording.frames == 0);
+        EXPECT_EQ(writer.write_error(), *recording.said ? dir.path() + recording.said : "");
+        EXPECT_EQ(test_support::read_file(dir.file("show.01.avi")), "another's");
         EXPECT_FALSE(std::filesystem::exists(dir.file(".show.avi.lock")));
     }
 }
