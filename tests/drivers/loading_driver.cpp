@@ -4,11 +4,13 @@
 // would, so that loading lasts as long as a test needs to watch it. The
 // setup dialog is skipped: the show runs in an 800 x 600 window.
 //
-//   loading_driver <production> <data mode> <file list> <milliseconds per file> [record]
+//   loading_driver <production> <data mode> <file list> <milliseconds per file> [record] [--fade-ms <ms>]
 //
 // With `record` a recording of the production's title starts before the
 // files load, as the scene manager starts one for Get avi; its frames would
-// come with the show.
+// come with the show. `--fade-ms` makes the loading screen's fade-out last
+// that long in place of the production's own (a second or less): long
+// enough for a test to act in it however slowly it goes.
 //
 // For the e2e tests of the loading screen.
 #include <chrono>
@@ -45,14 +47,16 @@ public:
 
 class LoadingDriverSteps : public SystemProgramSteps {
 public:
-    LoadingDriverSteps(std::vector<std::string> files, int pause_ms, bool record)
-        : files_(std::move(files)), pause_ms_(pause_ms), record_(record) {}
+    LoadingDriverSteps(std::vector<std::string> files, int pause_ms, bool record, int fade_ms)
+        : files_(std::move(files)), pause_ms_(pause_ms), record_(record), fade_ms_(fade_ms) {}
 
+    // (After the production's settings were made.)
     int show_setup_dialog() override {
         ZemblaSystem::width = 800;
         ZemblaSystem::height = 600;
         ZemblaSystem::fullscreen = 0;
         ZemblaSystem::vsync = 0;
+        if (fade_ms_ >= 0) ZemblaSystem::fade_time_ms = fade_ms_;
         return SetupDialogId::Run;
     }
 
@@ -88,6 +92,7 @@ private:
     std::vector<std::string> files_;
     int pause_ms_;
     bool record_;
+    int fade_ms_;  // -1: the production's own
     AVIWriter recording_;
 };
 
@@ -96,9 +101,21 @@ private:
 int main(int argc, char** argv) {
     platform::stop_signals::take();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const bool record = argc == 6 && std::string(argv[5]) == "record";
-    if (argc != 5 && !record) {
-        std::fprintf(stderr, "usage: %s <production> <data mode> <file list> <milliseconds per file> [record]\n",
+    bool record = false, usage = argc < 5;
+    int fade_ms = -1;
+    for (int i = 5; i < argc && !usage; ++i) {
+        const std::string option = argv[i];
+        if (option == "record")
+            record = true;
+        else if (option == "--fade-ms" && i + 1 < argc)
+            fade_ms = std::atoi(argv[++i]);
+        else
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr,
+                     "usage: %s <production> <data mode> <file list> <milliseconds per file> [record] "
+                     "[--fade-ms <ms>]\n",
                      argv[0]);
         return 2;
     }
@@ -108,6 +125,6 @@ int main(int argc, char** argv) {
     std::ifstream list(argv[3]);
     for (std::string line; std::getline(list, line);)
         if (!line.empty()) files.push_back(line);
-    LoadingDriverSteps steps(files, std::atoi(argv[4]), record);
+    LoadingDriverSteps steps(files, std::atoi(argv[4]), record, fade_ms);
     return run_program(steps);
 }

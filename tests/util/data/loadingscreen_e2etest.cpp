@@ -91,6 +91,7 @@ protected:
         options.arguments = {std::to_string(production), std::to_string(mode), list_file(),
                              std::to_string(pause_ms)};
         if (record) options.arguments.push_back("record");
+        if (fade_ms_ >= 0) options.arguments.insert(options.arguments.end(), {"--fade-ms", std::to_string(fade_ms_)});
         options.working_dir = work_.path();
         options.output_file = out_.file("output" + std::to_string(runs_++) + ".txt");
         options.display = &display_;
@@ -151,6 +152,7 @@ protected:
     test_support::TempDir temp_;  // its TMPDIR
     test_support::TempDir out_;   // lists, output, screenshots
     int runs_ = 0;
+    int fade_ms_ = -1;  // the fade-out of the runs started next; -1: the production's own
 };
 
 // How far the progress bar's fill reaches, 0 to 1, read along the middle of
@@ -314,7 +316,10 @@ TEST_F(LoadingScreenE2E, AsciiScreenShowsItsBarGrowWhileReadingAndEscapeEndsTheR
 
 TEST_F(LoadingScreenE2E, EscapeDuringTheFadeOutRemovesTheTemporaryFiles) {
     // The archive's staging file lives from its writing until the end of the
-    // run; the one-second fade-out follows the writing.
+    // run; the fade-out follows the writing. Tidewell's own lasts a second,
+    // about what a key press takes on a loaded machine: this one lasts two
+    // minutes, and the run ends as soon as the key comes.
+    fade_ms_ = 120'000;
     auto program = start(kTidewell, kArchiveWrite, 10);
     std::string window = show_window(kTidewell);
     ASSERT_FALSE(window.empty()) << program->output();
