@@ -270,8 +270,8 @@ TEST(PelltideE2ETest, ARecordingEndedDuringTheShowLeavesPartsThatPlay) {
         TempDir work, dir;
         fs::create_symlink(archive(), work.file("data.tlx"));
         std::unique_ptr<ProgramRun> run =
-            start_show(display, "program_driver", kTitle, work.path(), dir.file("output.txt"), 300,
-                       SetupAnswer::GetAvi, {std::to_string(production_id("pelltide")), "--pause-at", "recording progress"});
+            start_show(display, "program_driver", kTitle, work.path(), dir.file("output.txt"), 300, SetupAnswer::GetAvi,
+                       {std::to_string(production_id("pelltide")), "--pause-at", "recording progress"});
         ASSERT_TRUE(run);
         ASSERT_TRUE(run->wait_for_line("Paused at recording progress", 240)) << run->output();
         const unsigned reported = last_progress_frames(run->output());

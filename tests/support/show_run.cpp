@@ -93,9 +93,9 @@ unsigned last_progress_frames(const std::string& output) {
 }
 
 int progress_lines(const std::string& output) {
+    const std::string opening = "Recorded frame ";
     int lines = 0;
-    for (size_t at = output.find("Recorded frame "); at != std::string::npos; at = output.find("Recorded frame ", at + 1))
-        ++lines;
+    for (size_t at = output.find(opening); at != std::string::npos; at = output.find(opening, at + 1)) ++lines;
     return lines;
 }
 

@@ -93,7 +93,8 @@ protected:
         ProgramRun::Options options;
         options.program = test_support::binary_path("loading_driver");
         options.arguments = {std::to_string(production), std::to_string(mode), list_file(), std::to_string(kPauseMs)};
-        for (int files : holds) options.arguments.insert(options.arguments.end(), {"--hold-after", std::to_string(files)});
+        for (int files : holds)
+            options.arguments.insert(options.arguments.end(), {"--hold-after", std::to_string(files)});
         if (record) options.arguments.push_back("record");
         if (fade_ms_ >= 0) options.arguments.insert(options.arguments.end(), {"--fade-ms", std::to_string(fade_ms_)});
         options.working_dir = work_.path();
@@ -360,8 +361,8 @@ TEST_F(LoadingScreenE2E, EscapeWhileTheScenesLoadEndsTheRunWithoutAnArchive) {
     // Escape once the loading screen shows, the run held while loading.
     ASSERT_TRUE(held(*program, 10)) << program->output();
     Viewport v{test_support::geometry_of(display_, window)};
-    EXPECT_GT(ring_radius(shot_until("tidewell-loading", [&](const Screenshot& s) { return ring_radius(s, v) > 0; }), v),
-              0);
+    const auto ring = [&](const Screenshot& s) { return ring_radius(s, v) > 0; };
+    EXPECT_TRUE(ring(shot_until("tidewell-loading", ring)));
     press_escape(window);
     EXPECT_EQ(program->wait(60), 1) << program->output();
     EXPECT_FALSE(archive_written());
@@ -393,9 +394,8 @@ TEST_F(LoadingScreenE2E, AStopSignalWhileTheScenesLoadEndsTheRunByIt) {
         // opened before the files load.
         ASSERT_TRUE(held(*program, 10)) << program->output();
         Viewport v{test_support::geometry_of(display_, window)};
-        EXPECT_GT(ring_radius(shot_until("tidewell-signal", [&](const Screenshot& s) { return ring_radius(s, v) > 0; }),
-                              v),
-                  0);
+        const auto ring = [&](const Screenshot& s) { return ring_radius(s, v) > 0; };
+        EXPECT_TRUE(ring(shot_until("tidewell-signal", ring)));
         const std::string part = work_.file(std::string(title_of(kTidewell)) + ".01.avi");
         EXPECT_EQ(fs::exists(part), c.record) << program->output();
 
