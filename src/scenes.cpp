@@ -10,6 +10,7 @@
 #include "effects/effect.h"
 #include "effects/postproc/passes.h"
 #include "effects/sprite_layer.h"
+#include "platform/stop_signals.h"
 #include "platform/ticks.h"
 #include "scenes/scene.h"
 #include "system/fatal.h"
@@ -638,6 +639,9 @@ void SceneManager::report_recording(unsigned frames_done, bool force) {
     if (!force && now - last_report_ms < 1000) return;
     last_report_ms = now;
     LOG_INFO(recording_progress(frames_done, recording_frames, (now - recording_start_ms) / 1000.0));
+    // Where a test holds a recording in the show, its frames up to this
+    // line written; nothing happens here in the program.
+    platform::stop_signals::pause_point("recording progress");
 }
 
 void SceneManager::post_quit() { events->post_quit(); }

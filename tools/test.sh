@@ -57,9 +57,14 @@ status=0
 # Tests that open windows on the shared virtual display now and then fail to
 # get a connection or a context while many run at once; such a test gets one
 # more try, a last guard: every test waits for what it watches with a
-# deadline. A test that fails twice fails the run. The benchmarks' smoke runs
-# (label bench) are among these tests.
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2) || status=1
+# deadline. A test that fails twice fails the run; one that passed only at
+# its retry is named at the end of the run (a flake to look into, not a
+# pass to forget). The benchmarks' smoke runs (label bench) are among these
+# tests.
+ctest_output=$(mktemp)
+trap 'rm -f "$ctest_output"' EXIT
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2) 2>&1 |
+  tee "$ctest_output" || status=1
 
 # The sanitizer build runs the unit label (unit tests and fuzz-corpus
 # replays) and the leak check's programs: it builds just those.
@@ -93,4 +98,5 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 (cd build && ZEMBLA_LEAK_CHECK_BUILD="$root/build-asan" \
    ctest --output-on-failure -j "$jobs" -R 'LeakCheckE2ETest\.|SanitizerE2ETest\.' --timeout 900) || status=1
 
+tools/passed-at-retry.sh "$ctest_output"
 exit $status

@@ -1,20 +1,30 @@
 // The program's real start-up, loading screen, show and shut-down, with a
 // test's own loading work in place of the scenes: it loads the files named
 // in a list, one after the other, pausing after each as a scene's set-up
-// would, so that loading lasts as long as a test needs to watch it. The
-// setup dialog is skipped: the show runs in an 800 x 600 window.
+// would. The setup dialog is skipped: the show runs in an 800 x 600 window.
 //
-//   loading_driver <production> <data mode> <file list> <milliseconds per file> [record]
+//   loading_driver <production> <data mode> <file list> <milliseconds per file> [option ...]
 //
-// With `record` a recording of the production's title starts before the
-// files load, as the scene manager starts one for Get avi; its frames would
-// come with the show.
+//   record               a recording of the production's title starts before
+//                        the files load, as the scene manager starts one for
+//                        Get avi; its frames would come with the show
+//   --hold-after <n>     (any number of times) holds the loading once n
+//                        files are loaded, saying "Held after file <n>",
+//                        until SIGUSR1 comes, for a minute at most; the
+//                        loading screen stays live meanwhile (redrawn, and
+//                        Escape and stop signals end the run as while
+//                        loading), so that a test sees it and acts in it
+//                        however fast or slowly the machine goes
+//   --fade-ms <ms>       the loading screen's fade-out lasts that long in
+//                        place of the production's own (a second or less)
 //
 // For the e2e tests of the loading screen.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +42,31 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 const char* const kShowRunning = "The show runs";
+
+volatile sig_atomic_t released = 0;
+void release(int) { released = 1; }
+
+struct Options {
+    std::vector<std::string> files;
+    int pause_ms = 0;
+    bool record = false;
+    std::set<int> holds;  // after so many files
+    int fade_ms = -1;     // -1: the production's own
+};
+
+// Holds the loading, its screen live, until SIGUSR1 comes.
+void hold_after(int files) {
+    released = 0;
+    std::printf("Held after file %d\n", files);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!released && Clock::now() < deadline) {
+        LoadingScreen::tick(1.0f, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 class ClearingFrames : public WindowClient {
 public:
@@ -45,19 +79,20 @@ public:
 
 class LoadingDriverSteps : public SystemProgramSteps {
 public:
-    LoadingDriverSteps(std::vector<std::string> files, int pause_ms, bool record)
-        : files_(std::move(files)), pause_ms_(pause_ms), record_(record) {}
+    explicit LoadingDriverSteps(Options options) : options_(std::move(options)) {}
 
+    // (After the production's settings were made.)
     int show_setup_dialog() override {
         ZemblaSystem::width = 800;
         ZemblaSystem::height = 600;
         ZemblaSystem::fullscreen = 0;
         ZemblaSystem::vsync = 0;
+        if (options_.fade_ms >= 0) ZemblaSystem::fade_time_ms = options_.fade_ms;
         return SetupDialogId::Run;
     }
 
     void create_scene_manager() override {
-        if (record_) {
+        if (options_.record) {
             const std::string name = ZemblaSystem::title + ".avi";
             if (!recording_.open(name.c_str(), 30.0f, -1, 100)) {
                 std::printf("Failed to open video file %s (%s)\n", name.c_str(), recording_.open_error().c_str());
@@ -66,10 +101,12 @@ public:
             recording_.set_size(ZemblaSystem::width, ZemblaSystem::height);
             std::printf("Dumping to video file %s\n", recording_.current_file().c_str());
         }
-        for (const std::string& name : files_) {
+        int loaded = 0;
+        for (const std::string& name : options_.files) {
             int32_t length = 0;
             std::free(DataFile::load(name.c_str(), "rb", &length, false, false));
-            std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms_));
+            std::this_thread::sleep_for(std::chrono::milliseconds(options_.pause_ms));
+            if (options_.holds.count(++loaded)) hold_after(loaded);
         }
     }
 
@@ -85,9 +122,7 @@ public:
     void delete_scene_manager() override {}
 
 private:
-    std::vector<std::string> files_;
-    int pause_ms_;
-    bool record_;
+    Options options_;
     AVIWriter recording_;
 };
 
@@ -96,18 +131,33 @@ private:
 int main(int argc, char** argv) {
     platform::stop_signals::take();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const bool record = argc == 6 && std::string(argv[5]) == "record";
-    if (argc != 5 && !record) {
-        std::fprintf(stderr, "usage: %s <production> <data mode> <file list> <milliseconds per file> [record]\n",
+    bool usage = argc < 5;
+    Options options;
+    for (int i = 5; i < argc && !usage; ++i) {
+        const std::string option = argv[i];
+        if (option == "record")
+            options.record = true;
+        else if (option == "--hold-after" && i + 1 < argc)
+            options.holds.insert(std::atoi(argv[++i]));
+        else if (option == "--fade-ms" && i + 1 < argc)
+            options.fade_ms = std::atoi(argv[++i]);
+        else
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr,
+                     "usage: %s <production> <data mode> <file list> <milliseconds per file> [record] "
+                     "[--hold-after <n>] ... [--fade-ms <ms>]\n",
                      argv[0]);
         return 2;
     }
     ZemblaSystem::production = std::atoi(argv[1]);
     ZemblaSystem::data_mode = std::atoi(argv[2]);
-    std::vector<std::string> files;
     std::ifstream list(argv[3]);
     for (std::string line; std::getline(list, line);)
-        if (!line.empty()) files.push_back(line);
-    LoadingDriverSteps steps(files, std::atoi(argv[4]), record);
+        if (!line.empty()) options.files.push_back(line);
+    options.pause_ms = std::atoi(argv[4]);
+    std::signal(SIGUSR1, release);
+    LoadingDriverSteps steps(options);
     return run_program(steps);
 }

@@ -7,9 +7,11 @@
 //   --pause-at <place>      holds the run at the first pause point or
 //                           checkpoint of that name (platform/stop_signals.h:
 //                           "setup dialog closed", "soundtrack decode",
-//                           "scene manager built", ...), saying "Paused at
-//                           <place>", until a stop signal is noted or SIGUSR1
-//                           comes, for a minute at most
+//                           "scene manager built", "recording progress" (the
+//                           show recording, its first progress line printed),
+//                           ...), saying "Paused at <place>", until a stop
+//                           signal is noted or SIGUSR1 comes, for a minute at
+//                           most
 //   --answer run|avi <WxH>  answers the setup dialog itself: Run, or Get
 //                           avi, windowed at that size without vsync
 //   --sync-client           acts as a sync-tracker client

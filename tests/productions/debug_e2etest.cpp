@@ -144,17 +144,21 @@ protected:
 };
 
 TEST_F(DebugProductionTest, PlaysFromItsRunDirectoryUntilEscape) {
-    ProgramRun run(program_in(run_dir()));
+    // The loading screen is up for a fraction of a second, less than a
+    // screenshot takes: the program (with its dialog, tests/drivers/
+    // program_driver.cpp) is held there once its scenes are built.
+    ProgramRun::Options options = program_in(run_dir());
+    options.program = binary_path("program_driver");
+    options.arguments = {"0", "--pause-at", "scene manager built"};
+    ProgramRun run(options);
     answer_dialog(run, "Return");
 
     // The dialog offers the display's one mode, full screen. The loading
-    // screen shows first, then the scene. The loading screen is up for less
-    // than a second, about what a screenshot takes on a loaded machine: the
-    // program runs in steps between the screenshots until it has shown it.
-    const Screenshot first = wait_for_screen(
-        display, [](const Screenshot& s) { return is_loading_screen(s) || shows_the_scene(s); }, 120,
-        shot_path("loading.png"), &run);
+    // screen shows first, then the scene.
+    ASSERT_TRUE(run.wait_for_line("Paused at scene manager built", 120)) << run.output();
+    const Screenshot first = wait_for_screen(display, is_loading_screen, 60, shot_path("loading.png"));
     EXPECT_TRUE(is_loading_screen(first)) << run.output();
+    ASSERT_TRUE(run.signal_program(SIGUSR1));  // loading goes on
     std::string show = wait_for_window(display, kTitle, is_full_screen, 60);
     ASSERT_FALSE(show.empty()) << run.output();
     const Screenshot shot = wait_for_screen(display, shows_the_scene, 60, shot_path("show-1.png"));

@@ -122,10 +122,16 @@ protected:
         options.environment = sanitizer_options;
         ProgramRun run(options);
 
-        // "Get avi" records in a window of the display's size.
+        // "Get avi" records in a window of the display's size, made before
+        // the show loads.
         ASSERT_TRUE(answer_sanitized_dialog(display, run, title, "alt+a", screenshot_path(work.path(), "dialog.png")));
+        const std::string show = wait_for_window(
+            display, title, [](const Geometry& g) { return !is_dialog(g); }, 120);
+        ASSERT_FALSE(show.empty()) << run.output();
 
         // Loading and the first seconds of the show, however long they take.
+        // A fast machine may record a short show whole, and end it, before
+        // Escape comes: the checkers look at that end all the same.
         const std::string part = work.file(title + ".01.avi");
         const auto recorded = [&] {
             std::error_code error;
@@ -135,9 +141,6 @@ protected:
         while (Clock::now() < deadline && run.running() && !recorded())
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ASSERT_TRUE(recorded()) << run.output();
-        const std::string show = wait_for_window(
-            display, title, [](const Geometry& g) { return !is_dialog(g); }, 10);
-        ASSERT_FALSE(show.empty()) << run.output();
         ended.status = escape_until_ended(display, run, show, 180);
         ended.output = run.output();
     }

@@ -4,8 +4,11 @@
 // status 0; the whole show recorded to AVI at 320 x 180, with frames picked
 // from the notes (which drum shapes are up, which bass note sounds) looked
 // at; and bad note data, which ends the run with its message and status 1.
+// Where a test must look or act in a phase that a fast machine gets through
+// in less time than a screenshot takes (the logo, a recording's show), the
+// program runs with a hold there (tests/drivers/program_driver.cpp: the real
+// program, dialog and all).
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -16,13 +19,13 @@
 #include "support/e2e_display.h"
 #include "support/show_run.h"
 #include "support/test_support.h"
+#include "system/productions.h"
 #include "util/music/midi.h"
 #include "util/music/notedata.h"
 
 namespace {
 
 using namespace test_support;
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 const char* const kTitle = "Pelltide";
@@ -191,25 +194,33 @@ TEST(PelltideE2ETest, PlaysFromTheDialogThroughTheLogoToTheEndOfTheSong) {
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
     TempDir work, dir;
     fs::create_symlink(archive(), work.file("data.tlx"));
+    // The program held once its scenes are built, the logo still up: a fast
+    // machine loads in less time than a screenshot takes.
     std::unique_ptr<ProgramRun> program =
-        start_show(display, kProgram, kTitle, work.path(), dir.file("output.txt"), 200, SetupAnswer::Play);
+        start_show(display, "program_driver", kTitle, work.path(), dir.file("output.txt"), 200, SetupAnswer::Play,
+                   {std::to_string(production_id("pelltide")), "--pause-at", "scene manager built"});
     ASSERT_TRUE(program);
+    ASSERT_TRUE(program->wait_for_line("Paused at scene manager built", 120)) << program->output();
 
     // The logo shows while loading: the night-blue field with the pale blue
     // emblem; then the show, black (under a little film grain) with light
     // and coloured shapes.
-    bool logo = false, show = false;
-    auto deadline = Clock::now() + std::chrono::seconds(90);
-    for (int n = 0; Clock::now() < deadline && program->running() && !(logo && show); ++n) {
-        Screenshot shot = take_screenshot(display, screenshot_path(dir.path(), "pelltide-play-" + std::to_string(n) + ".png"));
-        if (shot.width != VirtualDisplay::kWidth) continue;
+    const auto logo = [](const Screenshot& shot) {
+        if (shot.width != VirtualDisplay::kWidth) return false;
         const unsigned char* emblem = shot.at(640, 288);  // the emblem's middle
         const unsigned char* corner = shot.at(20, 20);
-        if (emblem[2] > 200 && emblem[0] < 200 && corner[2] > corner[0]) logo = true;
-        if (corner[0] < 24 && corner[1] < 24 && corner[2] < 24 && shot.share_of_white() < 0.2) show = true;
-    }
-    EXPECT_TRUE(logo);
-    EXPECT_TRUE(show);
+        return emblem[2] > 200 && emblem[0] < 200 && corner[2] > corner[0];
+    };
+    const auto show = [](const Screenshot& shot) {
+        if (shot.width != VirtualDisplay::kWidth) return false;
+        const unsigned char* corner = shot.at(20, 20);
+        return corner[0] < 24 && corner[1] < 24 && corner[2] < 24 && shot.share_of_white() < 0.2;
+    };
+    EXPECT_TRUE(logo(wait_for_screen(display, logo, 60, screenshot_path(dir.path(), "pelltide-logo.png"))));
+    ASSERT_TRUE(program->signal_program(SIGUSR1));  // loading goes on
+    EXPECT_TRUE(show(wait_for_screen(
+        display, [&](const Screenshot& shot) { return show(shot) || !program->running(); }, 90,
+        screenshot_path(dir.path(), "pelltide-show.png"))));
     EXPECT_EQ(program->wait(150), 0) << program->output();
     EXPECT_EQ(program->output().find("ERROR:"), std::string::npos) << program->output();
 }
@@ -218,12 +229,15 @@ TEST(PelltideE2ETest, PlaysFromTheDialogThroughTheLogoToTheEndOfTheSong) {
 // play whole: ffprobe reads every frame of each, at least the frames of the
 // last progress line printed before the end. Recorded at 320 x 180. (A
 // part's headers used to be written only when it was finished, so a kill
-// left every frame unreadable.)
+// left every frame unreadable.) The program runs with a hold after its first
+// progress line (tests/drivers/program_driver.cpp): each ending comes while
+// the show records, however fast the machine records it (some 4 s for the
+// whole show on two free cores).
 TEST(PelltideE2ETest, ARecordingEndedDuringTheShowLeavesPartsThatPlay) {
     ASSERT_TRUE(fs::exists(archive())) << archive() << " is packed by the build";
     const struct {
         const char* what;
-        void (*end)(ProgramRun& run);  // ends the run a few seconds into the show
+        void (*end)(ProgramRun& run);  // ends the run held in the show
         int status;                    // of the run
         bool seen;                     // the program sees the ending: it finishes every part, lets the lock go
     } endings[] = {
@@ -233,13 +247,19 @@ TEST(PelltideE2ETest, ARecordingEndedDuringTheShowLeavesPartsThatPlay) {
         {"SIGHUP (its terminal closed)", [](ProgramRun& run) { EXPECT_TRUE(run.signal_program(SIGHUP)); }, 0,
          true},
         // A console that cannot be written ends nothing: the recording goes
-        // on, until a SIGTERM ends the show as Escape does.
+        // on, until a SIGTERM ends the show as Escape does, or to the show's
+        // end, which a fast machine reaches first.
         {"SIGPIPE (its console gone), then SIGTERM",
          [](ProgramRun& run) {
-             const int lines = progress_lines(run.output());
+             const std::string held = run.output();
              EXPECT_TRUE(run.signal_program(SIGPIPE));
-             EXPECT_TRUE(wait_for_progress(run, lines + 2, 120)) << "the recording did not go on";
-             EXPECT_TRUE(run.signal_program(SIGTERM));
+             EXPECT_TRUE(run.signal_program(SIGUSR1));  // the hold let go
+             if (wait_for_progress_or_end(run, progress_lines(held) + 2, 120)) run.signal_program(SIGTERM);
+             run.wait(60);
+             const std::string after = run.output();
+             EXPECT_TRUE(last_progress_frames(after) > last_progress_frames(held) ||
+                         after.find("Finished dumping") != std::string::npos)
+                 << "the recording did not go on\n" << after;
          },
          0, true},
     };
@@ -250,10 +270,10 @@ TEST(PelltideE2ETest, ARecordingEndedDuringTheShowLeavesPartsThatPlay) {
         TempDir work, dir;
         fs::create_symlink(archive(), work.file("data.tlx"));
         std::unique_ptr<ProgramRun> run =
-            start_show(display, kProgram, kTitle, work.path(), dir.file("output.txt"), 300, SetupAnswer::GetAvi);
+            start_show(display, "program_driver", kTitle, work.path(), dir.file("output.txt"), 300, SetupAnswer::GetAvi,
+                       {std::to_string(production_id("pelltide")), "--pause-at", "recording progress"});
         ASSERT_TRUE(run);
-        // Three progress lines: two seconds and more into the recording.
-        ASSERT_TRUE(wait_for_progress(*run, 3, 240));
+        ASSERT_TRUE(run->wait_for_line("Paused at recording progress", 240)) << run->output();
         const unsigned reported = last_progress_frames(run->output());
         ending.end(*run);
         EXPECT_EQ(run->wait(60), ending.status) << run->output();

@@ -50,13 +50,9 @@ public:
     // the signal when a signal ended it), or -1 while it runs.
     int wait(double seconds);
 
-    // Ends the group now (what of it still runs) and reaps it.
+    // Ends the group now (what of it still runs) and reaps it; a group
+    // stopped (SIGSTOP) is let go on first, to hear it.
     void end();
-
-    // Stops the whole group where it is (SIGSTOP), and lets it go on
-    // (SIGCONT). A stopped group that is ended is let go first.
-    void pause();
-    void resume();
 
 private:
     void finish(int status);
@@ -154,10 +150,6 @@ public:
     // script's signal reaches it); false when it is gone.
     bool signal_program(int signal);
 
-    // Stops the program where it is, and lets it go on.
-    void pause() { process_.pause(); }
-    void resume() { process_.resume(); }
-
     // Its console output. A program that a crash ended (a signal that dumps
     // core: SIGSEGV, SIGBUS, SIGABRT, ...) is followed by the backtrace of
     // every thread, read by gdb from the core file it left in its working
@@ -238,13 +230,11 @@ int escape_until_ended(const VirtualDisplay& display, ProgramRun& run, const std
 Screenshot take_screenshot(const VirtualDisplay& display, const std::string& file);
 
 // Takes screenshots into `file` until one satisfies `wanted`, for at most
-// `seconds`; the last one taken. With `stepped`, the program runs only in
-// short slices, stopped while each screenshot is taken: a picture it shows
-// for less time than a screenshot takes on a loaded machine (its loading
-// screen) is then still on screen at one of them. It runs freely again
-// after.
+// `seconds`; the last one taken. (A picture that a program shows for less
+// time than a screenshot takes, such as a loading screen, is photographed
+// with the program held there: tests/drivers/program_driver.cpp.)
 Screenshot wait_for_screen(const VirtualDisplay& display, const std::function<bool(const Screenshot&)>& wanted,
-                           double seconds, const std::string& file, ProgramRun* stepped = nullptr);
+                           double seconds, const std::string& file);
 
 // Where screenshots go: $ZEMBLA_SCREENSHOT_DIR when set (to look at them),
 // else `fallback_dir`, a test's own temporary folder.

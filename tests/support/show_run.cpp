@@ -52,9 +52,10 @@ Recording read_recording(const std::string& folder, const std::string& title) {
 
 std::unique_ptr<ProgramRun> start_show(const VirtualDisplay& display, const std::string& program,
                                        const std::string& title, const std::string& work, const std::string& output,
-                                       int seconds, SetupAnswer answer) {
+                                       int seconds, SetupAnswer answer, const std::vector<std::string>& arguments) {
     ProgramRun::Options options;
     options.program = binary_path(program);
+    options.arguments = arguments;
     options.working_dir = work;
     options.output_file = output;
     options.display = &display;
@@ -92,23 +93,22 @@ unsigned last_progress_frames(const std::string& output) {
 }
 
 int progress_lines(const std::string& output) {
+    const std::string opening = "Recorded frame ";
     int lines = 0;
-    for (size_t at = output.find("Recorded frame "); at != std::string::npos; at = output.find("Recorded frame ", at + 1))
-        ++lines;
+    for (size_t at = output.find(opening); at != std::string::npos; at = output.find(opening, at + 1)) ++lines;
     return lines;
 }
 
-bool wait_for_progress(ProgramRun& run, int lines, double seconds) {
+bool wait_for_progress_or_end(ProgramRun& run, int lines, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        const std::string output = run.output();
-        if (progress_lines(output) >= lines) return true;
-        if (!run.running() || std::chrono::steady_clock::now() >= deadline) {
-            ADD_FAILURE() << "no " << lines << " progress lines came\n" << output;
+    while (progress_lines(run.output()) < lines && run.running()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "no " << lines << " progress lines came, nor the end\n" << run.output();
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return true;
 }
 
 unsigned expect_parts_play_whole(const std::string& folder, const std::string& title, bool finished) {

@@ -28,13 +28,14 @@ std::pair<int, int> video_size(const std::string& file);
 enum class SetupAnswer { Play, GetAvi };
 
 // Starts `program` (an executable of the build tree, such as
-// "zembla-quendle") on `display` in `work`, a folder that holds the
-// production's data.tlx, its console output in `output` and `seconds` as the
-// last guard, and answers its setup dialog, titled `title`; the run, or none
-// (with a test failure) when no dialog came.
+// "zembla-quendle", or "program_driver" with its `arguments`) on `display` in
+// `work`, a folder that holds the production's data.tlx, its console output
+// in `output` and `seconds` as the last guard, and answers its setup dialog,
+// titled `title`; the run, or none (with a test failure) when no dialog came.
 std::unique_ptr<ProgramRun> start_show(const VirtualDisplay& display, const std::string& program,
                                        const std::string& title, const std::string& work, const std::string& output,
-                                       int seconds, SetupAnswer answer);
+                                       int seconds, SetupAnswer answer,
+                                       const std::vector<std::string>& arguments = {});
 
 // A recording's parts in order ("<title>.01.avi", "<title>.02.avi", ...)
 // with their durations.
@@ -56,13 +57,13 @@ Recording record_show(const VirtualDisplay& display, const std::string& program,
 // in a run's console output; 0 before the first.
 unsigned last_progress_frames(const std::string& output);
 
-// How many progress lines of a recording a run's console output holds.
+// How many progress lines of its recording a run's console output holds.
 int progress_lines(const std::string& output);
 
 // Waits up to `seconds` for the run to print `lines` progress lines of its
-// recording; false (with what it printed) when it ended, or the deadline
-// passed, first.
-bool wait_for_progress(ProgramRun& run, int lines, double seconds);
+// recording, or to end (a recording may reach the show's end first); false
+// (with a test failure and what it printed) when the deadline passed first.
+bool wait_for_progress_or_end(ProgramRun& run, int lines, double seconds);
 
 // A recording that a run left, however it ended: every part in `folder`
 // ("<title>.01.avi", ...) plays whole. Each is one RIFF AVI file whose

@@ -1,7 +1,10 @@
 // The loading screen of the running program, watched on a virtual display:
 // the program's real start-up on a production, loading a test data set
-// slowly enough to be photographed (tests/drivers/loading_driver.cpp), in an
-// 800 x 600 window whose 16:9 viewport is 800 x 450, 75 pixels from the top.
+// (tests/drivers/loading_driver.cpp), in an 800 x 600 window whose 16:9
+// viewport is 800 x 450, 75 pixels from the top. The run is held after a
+// given number of files, its loading screen live, where a test photographs
+// it or acts in it: a loaded machine may take longer for a screenshot than a
+// quick one takes to load everything.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -32,11 +36,9 @@ constexpr int kTidewell = 4;  // circles, 1000 ms fade
 constexpr int kArchiveRead = 1;
 constexpr int kArchiveWrite = 2;
 constexpr int kFiles = 80;
-// A pause after each file that makes loading last 8 s: long enough to watch
-// it, and to press a key in time, on a loaded machine.
-constexpr int kWatchedPauseMs = 100;
-// 20 s: slower still where a key must come in the second half of the loading.
-constexpr int kKeyInTimePauseMs = 250;
+// A pause after each file, as a scene's set-up takes a while: the loading
+// screen redraws now and then as the files load.
+constexpr int kPauseMs = 10;
 
 const char* title_of(int production) {
     return production == kPelltide ? "Pelltide" : production == kQuendle ? "Quendle" : "Wembrel - tidewell";
@@ -84,13 +86,17 @@ protected:
 
     std::string list_file() const { return out_.file("files.txt"); }
 
+    // The run is held after each number of files in `holds` (see held()).
     // With `record`, a recording starts while loading, as for Get avi.
-    std::unique_ptr<ProgramRun> start(int production, int mode, int pause_ms, bool record = false) {
+    std::unique_ptr<ProgramRun> start(int production, int mode, const std::vector<int>& holds = {},
+                                      bool record = false) {
         ProgramRun::Options options;
         options.program = test_support::binary_path("loading_driver");
-        options.arguments = {std::to_string(production), std::to_string(mode), list_file(),
-                             std::to_string(pause_ms)};
+        options.arguments = {std::to_string(production), std::to_string(mode), list_file(), std::to_string(kPauseMs)};
+        for (int files : holds)
+            options.arguments.insert(options.arguments.end(), {"--hold-after", std::to_string(files)});
         if (record) options.arguments.push_back("record");
+        if (fade_ms_ >= 0) options.arguments.insert(options.arguments.end(), {"--fade-ms", std::to_string(fade_ms_)});
         options.working_dir = work_.path();
         options.output_file = out_.file("output" + std::to_string(runs_++) + ".txt");
         options.display = &display_;
@@ -106,8 +112,18 @@ protected:
         return id;
     }
 
-    Screenshot shot(const std::string& name) {
-        return test_support::take_screenshot(display_,
+    // Waits for the run to be held after `files` files; it stays there,
+    // its loading screen redrawn (Escape and stop signals end it as while
+    // loading), until go_on().
+    bool held(ProgramRun& program, int files) {
+        return program.wait_for_line("Held after file " + std::to_string(files), 60);
+    }
+    void go_on(ProgramRun& program) { ASSERT_TRUE(program.signal_program(SIGUSR1)) << program.output(); }
+
+    // Screenshots until one satisfies `wanted` (the window may show an
+    // earlier frame for a moment); the last one.
+    Screenshot shot_until(const std::string& name, const std::function<bool(const Screenshot&)>& wanted) {
+        return test_support::wait_for_screen(display_, wanted, 60,
                                              test_support::screenshot_path(out_.path(), name + ".png"));
     }
 
@@ -136,7 +152,7 @@ protected:
     // A write-mode run at full speed that packs the data set into data.tlx,
     // then the data set moved away: the archive is all a later run has.
     void pack_archive(int production) {
-        auto program = start(production, kArchiveWrite, 0);
+        auto program = start(production, kArchiveWrite);
         std::string window = show_window(production);
         ASSERT_FALSE(window.empty()) << program->output();
         ASSERT_TRUE(wait_for_the_show(*program)) << program->output();
@@ -151,6 +167,7 @@ protected:
     test_support::TempDir temp_;  // its TMPDIR
     test_support::TempDir out_;   // lists, output, screenshots
     int runs_ = 0;
+    int fade_ms_ = -1;  // the fade-out of the runs started next; -1: the production's own
 };
 
 // How far the progress bar's fill reaches, 0 to 1, read along the middle of
@@ -170,31 +187,30 @@ bool shows_logo(const Screenshot& s, const Viewport& v) {
 }
 
 TEST_F(LoadingScreenE2E, ProgressBarUnderTheLogoGrowsWhileLoadingAndEscapeEndsTheRun) {
-    // Write mode: the bar counts redraws.
-    auto program = start(kPelltide, kArchiveWrite, kWatchedPauseMs);
+    // Write mode: the bar counts redraws. It is photographed at two holds.
+    const std::vector<int> holds = {20, 60};
+    auto program = start(kPelltide, kArchiveWrite, holds);
     std::string window = show_window(kPelltide);
     ASSERT_FALSE(window.empty()) << program->output();
     Viewport v{test_support::geometry_of(display_, window)};
 
-    // Pictures as fast as they come until the bar has grown (a loaded
-    // machine may manage only a few before the archive is written).
     std::vector<float> fills;
-    auto grown = [&] { return fills.size() >= 2 && fills.back() > fills.front(); };
-    auto deadline = Clock::now() + std::chrono::seconds(60);
-    for (int i = 0; !grown() && !archive_written() && program->running() && Clock::now() < deadline; ++i) {
-        Screenshot s = shot("pelltide-writing-" + std::to_string(i));
-        if (archive_written()) break;  // the picture may be of the fade-out
-        ASSERT_EQ(s.width, VirtualDisplay::kWidth);
-        if (!shows_logo(s, v)) continue;  // drawn before the logo was loaded
+    for (int files : holds) {
+        ASSERT_TRUE(held(*program, files)) << program->output();
+        // (A frame drawn before the logo was loaded is passed over.)
+        const Screenshot s = shot_until("pelltide-writing-" + std::to_string(files),
+                                        [&](const Screenshot& s) { return shows_logo(s, v); });
+        ASSERT_TRUE(shows_logo(s, v)) << program->output();
         // Black bars above and below the 16:9 viewport, the logo in it.
         EXPECT_TRUE(is_black(s.at(v.x(0.5f), v.window.y + 30)));
         EXPECT_TRUE(is_black(s.at(v.x(0.5f), v.window.y + 570)));
         EXPECT_TRUE(is_white(s.at(v.x(0.5f), v.y(0.1f) + 1)));  // the frame's top border
         fills.push_back(fill_of(s, v));
+        go_on(*program);
     }
-    ASSERT_TRUE(grown()) << program->output();
-    for (size_t i = 1; i < fills.size(); ++i) EXPECT_GE(fills[i], fills[i - 1]);
-    EXPECT_LT(fills.back(), 0.5f);
+    EXPECT_GE(fills.front(), 0.0f);
+    EXPECT_LT(fills.front(), 0.5f);  // a few dozen redraws of the thousand it counts
+    EXPECT_GT(fills.back(), fills.front());
 
     // The show after the fade-out; Escape there ends it as usual.
     ASSERT_TRUE(wait_for_the_show(*program)) << program->output();
@@ -203,19 +219,18 @@ TEST_F(LoadingScreenE2E, ProgressBarUnderTheLogoGrowsWhileLoadingAndEscapeEndsTh
     EXPECT_TRUE(temp_files().empty());
 
     // Read mode from the archive alone: the bar shows the share of the
-    // archive loaded. Escape once it is past the middle ends the run at once
-    // with status 1.
+    // archive loaded. Escape while it is past the middle ends the run at
+    // once with status 1.
     fs::rename(work_.file("data"), work_.file("data-moved"));
-    program = start(kPelltide, kArchiveRead, kKeyInTimePauseMs);
+    program = start(kPelltide, kArchiveRead, {60});
     window = show_window(kPelltide);
     ASSERT_FALSE(window.empty()) << program->output();
-    float fill = -1.0f;
-    deadline = Clock::now() + std::chrono::seconds(30);
-    for (int i = 0; fill < 0.5f && program->running() && Clock::now() < deadline; ++i) {
-        Screenshot s = shot("pelltide-reading-" + std::to_string(i));
-        if (shows_logo(s, v)) fill = fill_of(s, v);
-    }
-    ASSERT_GE(fill, 0.5f) << program->output();
+    ASSERT_TRUE(held(*program, 60)) << program->output();
+    const Screenshot s = shot_until("pelltide-reading",
+                                    [&](const Screenshot& s) { return shows_logo(s, v) && fill_of(s, v) >= 0.5f; });
+    ASSERT_TRUE(shows_logo(s, v)) << program->output();
+    const float fill = fill_of(s, v);
+    EXPECT_GE(fill, 0.5f);
     EXPECT_LT(fill, 1.0f);
     press_escape(window);
     EXPECT_EQ(program->wait(60), 1) << program->output();
@@ -233,28 +248,29 @@ int ring_radius(const Screenshot& s, const Viewport& v) {
 
 TEST_F(LoadingScreenE2E, CirclesGlowWidensWhileLoadingAndFadesOut) {
     ASSERT_NO_FATAL_FAILURE(pack_archive(kTidewell));
-    auto program = start(kTidewell, kArchiveRead, 40);
+    const std::vector<int> holds = {10, 40, kFiles};
+    auto program = start(kTidewell, kArchiveRead, holds);
     std::string window = show_window(kTidewell);
     ASSERT_FALSE(window.empty()) << program->output();
     Viewport v{test_support::geometry_of(display_, window)};
 
-    // The ring grows to 0.035 of the width, 28 pixels.
+    // The ring grows with the share loaded, to 0.035 of the width, 28
+    // pixels, once all is.
     std::vector<int> radii;
-    auto deadline = Clock::now() + std::chrono::seconds(60);
-    for (int i = 0; radii.empty() || radii.back() < 26; ++i) {
-        ASSERT_LT(Clock::now(), deadline) << program->output();
-        Screenshot s = shot("tidewell-" + std::to_string(i));
-        int r = ring_radius(s, v);
-        if (r > 0) radii.push_back(r);
+    for (int files : holds) {
+        ASSERT_TRUE(held(*program, files)) << program->output();
+        const int least = files == kFiles ? 26 : 1;
+        const Screenshot s = shot_until("tidewell-" + std::to_string(files),
+                                        [&](const Screenshot& s) { return ring_radius(s, v) >= least; });
+        radii.push_back(ring_radius(s, v));
+        EXPECT_GE(radii.back(), least) << "after " << files << " files";
+        go_on(*program);
     }
-    ASSERT_GE(radii.size(), 3u);
-    for (size_t i = 1; i < radii.size(); ++i) EXPECT_GE(radii[i], radii[i - 1]);
+    for (size_t i = 1; i < radii.size(); ++i) EXPECT_GT(radii[i], radii[i - 1]);
     EXPECT_LE(radii.back(), 29);
 
     // Then it fades to black and the show begins (black here too).
-    deadline = Clock::now() + std::chrono::seconds(30);
-    Screenshot s = shot("tidewell-end");
-    while (Clock::now() < deadline && s.colours_in(v.window) > 1) s = shot("tidewell-end");
+    const Screenshot s = shot_until("tidewell-end", [&](const Screenshot& s) { return s.colours_in(v.window) == 1; });
     EXPECT_EQ(s.colours_in(v.window), 1);
     EXPECT_TRUE(is_black(s.at(v.x(0.1f) + 30, v.y(0.1f))));
     press_escape(window);
@@ -283,29 +299,33 @@ struct AsciiBar {
 
 TEST_F(LoadingScreenE2E, AsciiScreenShowsItsBarGrowWhileReadingAndEscapeEndsTheRun) {
     ASSERT_NO_FATAL_FAILURE(pack_archive(kQuendle));
-    auto program = start(kQuendle, kArchiveRead, kKeyInTimePauseMs);
+    // A cell of the bar for each third of the archive loaded, and one to
+    // start with: one cell (7 or 8 pixels) early on, three (22 or 23) in the
+    // last third.
+    const struct {
+        int files;
+        int least, most;  // lit columns
+    } holds[] = {{5, 1, 15}, {70, 22, 40}};
+    auto program = start(kQuendle, kArchiveRead, {holds[0].files, holds[1].files});
     std::string window = show_window(kQuendle);
     ASSERT_FALSE(window.empty()) << program->output();
     AsciiBar bar{test_support::geometry_of(display_, window)};
 
-    // From one cell (7 or 8 pixels) to three or more of the four.
-    std::vector<int> widths;
-    auto deadline = Clock::now() + std::chrono::seconds(60);
-    while ((widths.empty() || widths.back() < 22) && program->running() && Clock::now() < deadline) {
-        Screenshot s = shot("quendle-" + std::to_string(widths.size()));
-        int lit = bar.lit_columns(s);
+    for (const auto& hold : holds) {
+        SCOPED_TRACE(hold.files);
+        ASSERT_TRUE(held(*program, hold.files)) << program->output();
         // A window mapped before its first frame was presented shows what
-        // lay under it (on a loaded machine for a while): the screen is
-        // judged from the first frame that shows the bar.
-        if (lit < 0 && widths.empty()) continue;
-        ASSERT_GE(lit, 0) << "lit outside the bar";
-        if (lit > 0) widths.push_back(lit);
+        // lay under it (on a loaded machine for a while), and the bar of the
+        // last redraw comes before the hold's own: the screen is judged from
+        // the first frame that shows the hold's bar.
+        const Screenshot s = shot_until("quendle-" + std::to_string(hold.files),
+                                        [&](const Screenshot& s) { return bar.lit_columns(s) >= hold.least; });
+        EXPECT_GE(bar.lit_columns(s), hold.least) << "lit outside the bar, or too little of it";
+        EXPECT_LE(bar.lit_columns(s), hold.most);
+        if (&hold != &holds[1]) go_on(*program);
     }
-    ASSERT_GE(widths.size(), 2u) << program->output();
-    EXPECT_LE(widths.front(), 15);
-    EXPECT_GE(widths.back(), 22);
-    for (size_t i = 1; i < widths.size(); ++i) EXPECT_GE(widths[i], widths[i - 1]);
 
+    // Escape while it loads, held in the last third.
     press_escape(window);
     EXPECT_EQ(program->wait(60), 1) << program->output();
     EXPECT_TRUE(temp_files().empty());
@@ -314,16 +334,19 @@ TEST_F(LoadingScreenE2E, AsciiScreenShowsItsBarGrowWhileReadingAndEscapeEndsTheR
 
 TEST_F(LoadingScreenE2E, EscapeDuringTheFadeOutRemovesTheTemporaryFiles) {
     // The archive's staging file lives from its writing until the end of the
-    // run; the one-second fade-out follows the writing.
-    auto program = start(kTidewell, kArchiveWrite, 10);
+    // run; the fade-out follows the writing. Tidewell's own lasts a second,
+    // about what a key press takes on a loaded machine: this one lasts two
+    // minutes, and the run ends as soon as the key comes.
+    fade_ms_ = 120'000;
+    auto program = start(kTidewell, kArchiveWrite);
     std::string window = show_window(kTidewell);
     ASSERT_FALSE(window.empty()) << program->output();
-    auto deadline = Clock::now() + std::chrono::seconds(20);
+    auto deadline = Clock::now() + std::chrono::seconds(60);
     while (!archive_written() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(archive_written()) << program->output();
     std::vector<std::string> staging = temp_files();
-    display_.x("xdotool key Escape");
+    press_escape(window);
 
     EXPECT_EQ(program->wait(60), 1) << program->output();
     ASSERT_EQ(staging.size(), 1u);
@@ -332,14 +355,14 @@ TEST_F(LoadingScreenE2E, EscapeDuringTheFadeOutRemovesTheTemporaryFiles) {
 }
 
 TEST_F(LoadingScreenE2E, EscapeWhileTheScenesLoadEndsTheRunWithoutAnArchive) {
-    auto program = start(kTidewell, kArchiveWrite, kWatchedPauseMs);
+    auto program = start(kTidewell, kArchiveWrite, {10});
     std::string window = show_window(kTidewell);
     ASSERT_FALSE(window.empty()) << program->output();
-    // Escape once the loading screen shows.
+    // Escape once the loading screen shows, the run held while loading.
+    ASSERT_TRUE(held(*program, 10)) << program->output();
     Viewport v{test_support::geometry_of(display_, window)};
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    for (int i = 0; ring_radius(shot("tidewell-loading-" + std::to_string(i)), v) <= 0; ++i)
-        ASSERT_LT(Clock::now(), deadline) << program->output();
+    const auto ring = [&](const Screenshot& s) { return ring_radius(s, v) > 0; };
+    EXPECT_TRUE(ring(shot_until("tidewell-loading", ring)));
     press_escape(window);
     EXPECT_EQ(program->wait(60), 1) << program->output();
     EXPECT_FALSE(archive_written());
@@ -364,24 +387,22 @@ TEST_F(LoadingScreenE2E, AStopSignalWhileTheScenesLoadEndsTheRunByIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto program = start(kTidewell, kArchiveWrite, kWatchedPauseMs, c.record);
+        auto program = start(kTidewell, kArchiveWrite, {10}, c.record);
         std::string window = show_window(kTidewell);
         ASSERT_FALSE(window.empty()) << program->output();
+        // The run held while loading, the loading screen up; the recording
+        // opened before the files load.
+        ASSERT_TRUE(held(*program, 10)) << program->output();
         Viewport v{test_support::geometry_of(display_, window)};
-        auto deadline = Clock::now() + std::chrono::seconds(30);
-        for (int i = 0; ring_radius(shot("tidewell-signal-" + std::to_string(i)), v) <= 0; ++i)
-            ASSERT_LT(Clock::now(), deadline) << program->output();
+        const auto ring = [&](const Screenshot& s) { return ring_radius(s, v) > 0; };
+        EXPECT_TRUE(ring(shot_until("tidewell-signal", ring)));
         const std::string part = work_.file(std::string(title_of(kTidewell)) + ".01.avi");
-        while (c.record && !fs::exists(part)) {
-            ASSERT_LT(Clock::now(), deadline) << program->output();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_FALSE(archive_written()) << "loading was over before the signal";
+        EXPECT_EQ(fs::exists(part), c.record) << program->output();
 
         const auto sent = Clock::now();
         ASSERT_TRUE(program->signal_program(c.signal_number));
-        // Loading alone would take seconds more, and the show would then run
-        // until Escape.
+        // Held, the run would load on only after a minute, and the show would
+        // then run until Escape.
         EXPECT_EQ(program->wait(30), 128 + c.signal_number) << program->output();
         std::printf("[          ] %s: ended %.2f s after the signal\n", c.what,
                     std::chrono::duration<double>(Clock::now() - sent).count());
