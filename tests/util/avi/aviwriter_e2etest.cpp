@@ -67,7 +67,8 @@ TEST(RecordingWithoutALockE2ETest, OfTwoRecordingsInOneFolderEachKeepsItsFramesO
         if (row.first_loads) {
             ASSERT_TRUE(first.wait_for_line("Paused at scene manager built", 120)) << first.output();
         } else {
-            ASSERT_TRUE(wait_for_progress(first, 2, 120)) << first.output();
+            // The debug show runs until it is ended: it records on.
+            ASSERT_TRUE(wait_for_progress_or_end(first, 2, 120) && first.running()) << first.output();
         }
         ASSERT_TRUE(fs::exists(part)) << first.output();
         const std::set<std::string> before = names_in(work.path());
@@ -93,7 +94,8 @@ TEST(RecordingWithoutALockE2ETest, OfTwoRecordingsInOneFolderEachKeepsItsFramesO
             // Two progress lines more: frames recorded after the second was refused.
             const std::string so_far = first.output();
             refused_at = last_progress_frames(so_far);
-            ASSERT_TRUE(wait_for_progress(first, progress_lines(so_far) + 2, 120)) << first.output();
+            ASSERT_TRUE(wait_for_progress_or_end(first, progress_lines(so_far) + 2, 120) && first.running())
+                << first.output();
         }
         ASSERT_TRUE(first.signal_program(SIGTERM));
         const int status = first.wait(60);
