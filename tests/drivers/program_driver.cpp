@@ -7,9 +7,11 @@
 //   --pause-at <place>      holds the run at the first pause point or
 //                           checkpoint of that name (platform/stop_signals.h:
 //                           "setup dialog closed", "soundtrack decode",
-//                           "scene manager built", ...), saying "Paused at
-//                           <place>", until a stop signal is noted or SIGUSR1
-//                           comes, for a minute at most
+//                           "scene manager built", ...; "show loop": as
+//                           the show's loop is about to draw its first
+//                           frame), saying "Paused at <place>", until a stop
+//                           signal is noted or SIGUSR1 comes, for a minute
+//                           at most
 //   --answer run|avi <WxH>  answers the setup dialog itself: Run, or Get
 //                           avi, windowed at that size without vsync
 //   --sync-client           acts as a sync-tracker client
@@ -73,6 +75,9 @@ public:
     void run_message_loop() override {
         std::printf("The show runs\n");
         std::fflush(stdout);
+        // What comes to the window here reaches the scene manager after the
+        // show's first frame, through the show's loop.
+        stop_signals::pause_point("show loop");
         SystemProgramSteps::run_message_loop();
     }
 

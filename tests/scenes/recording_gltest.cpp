@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/audio/sound_fixtures.h"
 #include "scenes/test_scenes.h"
 #include "support/e2e_display.h"
+#include "support/show_run.h"
 
 namespace {
 
@@ -241,16 +241,6 @@ protected:
         manager.reset();
     }
 
-    // The hash of every frame of the recording.
-    static std::vector<std::string> frame_hashes(const std::string& title) {
-        std::istringstream lines(command_output("ffmpeg -v error -i '" + title +
-                                                ".01.avi' -map 0:v -f framemd5 -"));
-        std::vector<std::string> hashes;
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(' ') + 1));
-        return hashes;
-    }
-
     // Every frame of the recording as RGB bytes, top row first.
     static std::string frames_rgb(const std::string& title) {
         return test_support::run_command("ffmpeg -v error -i '" + title + ".01.avi' -f rawvideo -pix_fmt rgb24 -")
@@ -274,7 +264,7 @@ std::vector<int> rgb_at(const std::string& frames, int frame, int x, int y) {
 // one.)
 TEST_F(RecordingWindowTest, EveryFrameIsTheWholeShowAtTheRecordingsSizeWhateverTheWindowDoes) {
     take("kept", nullptr);
-    const std::vector<std::string> kept = frame_hashes("kept");
+    const std::vector<std::string> kept = test_support::frame_hashes({"kept.01.avi"});
     ASSERT_EQ(kept.size(), 45u);
     // That take is the whole show in every frame, the first blurred one too:
     // bars above and below the 64x36 render area, green on its left, red on
@@ -294,7 +284,7 @@ TEST_F(RecordingWindowTest, EveryFrameIsTheWholeShowAtTheRecordingsSizeWhateverT
         SCOPED_TRACE(resize.name);
         const std::string title = std::string("resized ") + resize.name;
         take(title, &resize);
-        const std::vector<std::string> resized = frame_hashes(title);
+        const std::vector<std::string> resized = test_support::frame_hashes({title + ".01.avi"});
         ASSERT_EQ(resized.size(), kept.size());
         std::string differing;
         for (size_t i = 0; i < kept.size(); ++i)
