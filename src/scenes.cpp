@@ -197,9 +197,10 @@ void SceneManager::open_recording() {
                                                  << (avi.open_error().empty() ? "" : " (" + avi.open_error() + ")"));
     avi.set_size(video_width, video_height);
     video_buffer.assign(avi.frame_bytes(), 0);
-    // With a depth buffer, as the window has: the frame is composed here
-    // exactly as it would be there.
-    video_target = std::make_unique<FBO>(video_width, video_height, FBO_TYPE_RGBA8, 0);
+    // Without depth: all that is drawn into the picture is copies of the
+    // render targets, never depth-tested, so a depth buffer would only be
+    // cleared every frame.
+    video_target = std::make_unique<FBO>(video_width, video_height, FBO_TYPE_RGBA8_NO_DEPTH, 0);
     avi.set_audio_format(music->wave_format);
     // The file written is the first part; the writer names the next ones.
     recording_file = avi.current_file();
