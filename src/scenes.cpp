@@ -292,7 +292,6 @@ void SceneManager::resize(int width, int height) {
     // A recording's picture is its own size from the first frame to the
     // last (a window manager may size the window as it maps it, or later).
     const ViewportRect area = picture_letterbox();
-    if (area.width == render_width && area.height == render_height) return;
     render_width = area.width;
     render_height = area.height;
     // Each new target takes a noticeable time on a CPU renderer; during
