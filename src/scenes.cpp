@@ -198,6 +198,10 @@ void SceneManager::open_recording() {
                                                  << (avi.open_error().empty() ? "" : " (" + avi.open_error() + ")"));
     avi.set_size(video_width, video_height);
     video_buffer.assign(avi.frame_bytes(), 0);
+    // Without depth: all that is drawn into the picture is copies of the
+    // render targets, never depth-tested, so a depth buffer would only be
+    // cleared every frame.
+    video_target = std::make_unique<FBO>(video_width, video_height, FBO_TYPE_RGBA8_NO_DEPTH, 0);
     avi.set_audio_format(music->wave_format);
     // The file written is the first part; the writer names the next ones.
     recording_file = avi.current_file();
@@ -286,7 +290,9 @@ void SceneManager::resize(int width, int height) {
     window_width = width;
     window_height = height;
     text->Reshape(width, height);
-    const ViewportRect area = letterbox(width, height, aspect);
+    // A recording's picture is its own size from the first frame to the
+    // last (a window manager may size the window as it maps it, or later).
+    const ViewportRect area = picture_letterbox();
     render_width = area.width;
     render_height = area.height;
     // Each new target takes a noticeable time on a CPU renderer; during
@@ -394,6 +400,12 @@ void SceneManager::frame() {
     }
     if (ZemblaSystem::quitting) return;
 
+    // The picture a recording reads back is composed off the window, at the
+    // recording's size; the clear below then clears it instead.
+    if (video_target) video_target->push(false);
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    picture_target = static_cast<GLuint>(bound);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     int active[4];
@@ -440,7 +452,11 @@ void SceneManager::frame() {
 
     run_postprocs(current, passes, reads);
     draw_overlay(active[3]);
-    if (get_avi) record_frame();
+    if (video_target) {
+        record_frame();
+        video_target->pop();
+        show_recorded_frame();
+    }
 
     swap_buffers();
     ++frame_count;
@@ -511,8 +527,14 @@ void SceneManager::bind_plain_program() {
     plain_program->set_uniform_matrix4fv("ProjectionMatrix", projection.data(), 1, false);
 }
 
+ViewportRect SceneManager::picture_letterbox() const {
+    if (video_target) return letterbox(video_width, video_height, aspect);
+    return letterbox(window_width, window_height, aspect);
+}
+
 void SceneManager::set_letterbox() {
-    const ViewportRect box = letterbox(window_width, window_height, aspect);
+    const ViewportRect box = picture_letterbox();
+    glBindFramebuffer(GL_FRAMEBUFFER, picture_target);
     glViewport(box.x, box.y, box.width, box.height);
     glScissor(box.x, box.y, box.width, box.height);
 }
@@ -596,7 +618,7 @@ void SceneManager::draw_overlay(int index) {
     reset_gl_state();
     bind_plain_program();
     set_letterbox();
-    const ViewportRect box = letterbox(window_width, window_height, aspect);
+    const ViewportRect box = picture_letterbox();
     glEnable(GL_SCISSOR_TEST);
     glScissor(box.x + area.x, box.y + area.y, area.width, area.height);
     glEnable(GL_BLEND);
@@ -606,6 +628,8 @@ void SceneManager::draw_overlay(int index) {
 }
 
 void SceneManager::record_frame() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, video_target->get_id());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, video_width, video_height, GL_BGR, GL_UNSIGNED_BYTE, video_buffer.data());
     if (!avi.write_video_frame(video_buffer.data()))
@@ -622,6 +646,25 @@ void SceneManager::record_frame() {
             FATAL_ERROR("Failed assert success (" << avi.write_error() << ")");
     }
     report_recording(frame_count + 1, false);
+}
+
+void SceneManager::show_recorded_frame() {
+    // The render area, fitted into the window as a show that runs is: the
+    // window's own bars (none when it has the production's shape) are
+    // cleared.
+    const ViewportRect from = picture_letterbox();
+    const ViewportRect to = letterbox(window_width, window_height, aspect);
+    glDisable(GL_SCISSOR_TEST);
+    if (to.width < window_width || to.height < window_height) {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    GLint window = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &window);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, video_target->get_id());
+    glBlitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, to.x, to.y, to.x + to.width,
+                      to.y + to.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(window));
 }
 
 void SceneManager::report_recording(unsigned frames_done, bool force) {

@@ -15,7 +15,10 @@
 // ping-ponging between the second and third targets, the last one drawing
 // letter-boxed into the window; the scene named by "ActiveScene4rd" is then
 // blended over it by its own alpha, untouched by the passes, within the area
-// it says it can draw in.
+// it says it can draw in. A recording composes the frame at its own size in
+// a target of its own instead of the window, reads it back from there and
+// shows it fitted into the window, so that what the window manager does to
+// the window's size reaches neither the render targets nor the recording.
 #pragma once
 
 #include <cstdint>
@@ -117,7 +120,9 @@ public:
     SceneManager& operator=(const SceneManager&) = delete;
 
     // Recomputes the render area for a new window size and resizes the
-    // render targets (the scenes follow when they are next drawn).
+    // render targets (the scenes follow when they are next drawn). While
+    // recording, the render area keeps the recording's size: only what the
+    // window shows of it follows the window.
     void resize(int width, int height) override;
     // Fades the loading screen out and starts the music (paused at its start
     // when recording).
@@ -168,9 +173,14 @@ private:
     void resolve_scene_target();
     // The same for `area` of the target only.
     void resolve_scene_area(const ViewportRect& area);
-    // Viewport and scissor box of the render area in the window.
+    // Where the render area lies in the picture the frame is composed in:
+    // the window's, or the recording's.
+    ViewportRect picture_letterbox() const;
+    // Binds that picture's frame buffer (a pass may have left another
+    // bound: resizing a target binds frame buffer 0) with the render area's
+    // viewport and scissor box.
     void set_letterbox();
-    // Draws `source` letter-boxed into the window through the bound program.
+    // Draws `source` letter-boxed into the picture through the bound program.
     void draw_to_window(FBO* source);
     void bind_plain_program();
     // The passes to draw this frame, in order, with their parameters set
@@ -184,6 +194,8 @@ private:
     // (index -1) touches nothing.
     void draw_overlay(int index);
     void record_frame();
+    // The recorded picture's render area, scaled into the window's.
+    void show_recorded_frame();
     // The progress line, at most once a second unless `force`; a new part
     // of the recording is announced by its file name.
     void report_recording(unsigned frames_done, bool force);
@@ -220,6 +232,10 @@ private:
     AVIWriter avi;
     int video_width = 0;
     int video_height = 0;
+    // The frame being recorded, at the recording's size whatever the
+    // window's; null unless recording.
+    std::unique_ptr<FBO> video_target;
+    unsigned picture_target = 0;  // the frame buffer this frame is composed in
     std::vector<unsigned char> video_buffer;
     std::string recording_file;       // the part being written
     unsigned recording_frames = 0;    // of the whole song, 0 without a soundtrack

@@ -17,18 +17,13 @@
 
 namespace {
 
+using scene_test::Near;
 using scene_test::RectScene;
 using scene_test::SceneManagerTest;
 using scene_test::write_track;
 
 constexpr int kBar = 15;  // rows of each black bar
 
-// Channels within 2 of the expected 0..255 values.
-MATCHER_P(Near, expected, "") {
-    for (size_t i = 0; i < expected.size(); ++i)
-        if (std::abs(arg[i] - expected[i]) > 2) return false;
-    return true;
-}
 
 const std::vector<int> kBlack = {0, 0, 0, 0};
 const std::vector<int> kRed = {255, 0, 0, 255};

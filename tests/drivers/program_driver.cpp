@@ -9,9 +9,10 @@
 //                           "setup dialog closed", "soundtrack decode",
 //                           "scene manager built", "recording progress" (the
 //                           show recording, its first progress line printed),
-//                           ...), saying "Paused at <place>", until a stop
-//                           signal is noted or SIGUSR1 comes, for a minute at
-//                           most
+//                           ...; "show loop": as the show's loop is about to
+//                           draw its first frame), saying "Paused at
+//                           <place>", until a stop signal is noted or SIGUSR1
+//                           comes, for a minute at most
 //   --answer run|avi <WxH>  answers the setup dialog itself: Run, or Get
 //                           avi, windowed at that size without vsync
 //   --sync-client           acts as a sync-tracker client
@@ -90,6 +91,9 @@ public:
     void run_message_loop() override {
         std::printf("The show runs\n");
         std::fflush(stdout);
+        // What comes to the window here reaches the scene manager after the
+        // show's first frame, through the show's loop.
+        stop_signals::pause_point("show loop");
         SystemProgramSteps::run_message_loop();
     }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <GL/glew.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cmath>
@@ -121,19 +122,27 @@ inline const std::vector<TrackDefault>& manager_tracks() {
     return tracks;
 }
 
-// Writes a track file whose one key holds `value` from row 0 on.
-inline void write_track(const std::string& name, float value) {
-    std::vector<uint8_t> bytes = SyncTrackFile::encode({{0, value, SyncKeyType::Step}});
+// A pixel's first channels within 2 of the expected 0..255 values (RGB
+// against RGBA: the alpha is not looked at).
+MATCHER_P(Near, expected, "") {
+    if (arg.size() < expected.size()) return false;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (std::abs(arg[i] - expected[i]) > 2) return false;
+    return true;
+}
+
+// Writes the track file of `name` with these keys.
+inline void write_keys(const std::string& name, const std::vector<SyncKey>& keys) {
+    std::vector<uint8_t> bytes = SyncTrackFile::encode(keys);
     std::ofstream("data/sync_tracker/_" + name + ".track", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Writes a track file whose one key holds `value` from row 0 on.
+inline void write_track(const std::string& name, float value) { write_keys(name, {{0, value, SyncKeyType::Step}}); }
+
 // Writes a track file without keys: the track keeps its registered default.
-inline void write_empty_track(const std::string& name) {
-    std::vector<uint8_t> empty = SyncTrackFile::encode({});
-    std::ofstream("data/sync_tracker/_" + name + ".track", std::ios::binary)
-        .write(reinterpret_cast<const char*>(empty.data()), static_cast<std::streamsize>(empty.size()));
-}
+inline void write_empty_track(const std::string& name) { write_keys(name, {}); }
 
 // A queue that only counts the quits posted to it.
 class CountingEvents : public EventSource {
@@ -191,6 +200,16 @@ protected:
         manager.reset();
         manager = std::make_unique<SceneManager>(scenes, &events);
         window_ = std::make_unique<FBO>(ZemblaSystem::width, ZemblaSystem::height, FBO_TYPE_RGBA8, 0);
+        window_->push(true);
+    }
+
+    // The window takes a new size, as a window manager gives it: its frame
+    // buffer has that size from now on, and the manager is told, as the
+    // message loop tells it.
+    void resize_window(int width, int height) {
+        manager->resize(width, height);
+        window_->pop();
+        window_ = std::make_unique<FBO>(width, height, FBO_TYPE_RGBA8, 0);
         window_->push(true);
     }
 

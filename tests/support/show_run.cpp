@@ -87,6 +87,17 @@ Recording record_show(const VirtualDisplay& display, const std::string& program,
     return recording;
 }
 
+std::vector<std::string> frame_hashes(const std::vector<std::string>& files) {
+    std::vector<std::string> hashes;
+    for (const std::string& file : files) {
+        std::istringstream lines(
+            run_command("ffmpeg -v error -i " + shell_quoted(file) + " -map 0:v -f framemd5 -").output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    return hashes;
+}
+
 unsigned last_progress_frames(const std::string& output) {
     const size_t at = output.rfind("Recorded frame ");
     return at == std::string::npos ? 0 : static_cast<unsigned>(std::strtoul(output.c_str() + at + 15, nullptr, 10));

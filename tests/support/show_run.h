@@ -53,6 +53,10 @@ Recording read_recording(const std::string& folder, const std::string& title);
 Recording record_show(const VirtualDisplay& display, const std::string& program, const std::string& title,
                       const std::string& work, const std::string& output, int seconds);
 
+// The hash of every frame of the video files (a recording's parts), in
+// order: two recordings hold the same pictures when these are equal.
+std::vector<std::string> frame_hashes(const std::vector<std::string>& files);
+
 // The frames recorded by the last progress line ("Recorded frame N ...")
 // in a run's console output; 0 before the first.
 unsigned last_progress_frames(const std::string& output);

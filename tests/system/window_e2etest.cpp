@@ -1,5 +1,6 @@
 // The show's window on a virtual display, sized as a window manager sizes
-// it: a tiling one resizes a window as it maps it, while the show loads.
+// it: a tiling one resizes a window as it maps it, while the show loads;
+// any may resize it during the show.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,8 +8,10 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/e2e_display.h"
+#include "support/show_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -65,6 +68,80 @@ TEST(ShowWindowE2ETest, AResizeWhileTheShowLoadsSizesTheShowsFirstFrames) {
 
     ASSERT_TRUE(program.signal_program(SIGTERM));
     EXPECT_EQ(program.wait(60), 0) << program.output();
+}
+
+// --- a recording's window --------------------------------------------------------------
+
+// How a take's window is resized: held at `pause_at` (none: it keeps the
+// size it was opened at), the window takes this size.
+struct WindowResize {
+    const char* name;
+    const char* pause_at;
+    int width, height;
+};
+
+// Pelltide recorded at 320x180 (Get avi, as the driver answers the dialog),
+// its window resized as `resize` says; the hashes of its frames, once the
+// run has ended by itself (none, with a test failure, when it did not).
+std::vector<std::string> record_pelltide(const VirtualDisplay& display, const WindowResize* resize) {
+    TempDir work;
+    fs::copy_file(binary_path("run/pelltide/data.tlx"), work.file("data.tlx"));
+    ProgramRun::Options options = ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display);
+    options.arguments = {"2", "--answer", "avi", "320x180"};
+    if (resize) options.arguments.insert(options.arguments.end(), {"--pause-at", resize->pause_at});
+    ProgramRun program(options);
+    if (resize) {
+        if (!program.wait_for_line(std::string("Paused at ") + resize->pause_at, 120)) {
+            ADD_FAILURE() << "not held at " << resize->pause_at << "\n" << program.output();
+            return {};
+        }
+        const auto opened = [](const Geometry& g) { return g.width == 320 && g.height == 180; };
+        const std::string window = wait_for_window(display, "Pelltide", opened, 30);
+        display.x("xdotool windowsize --sync " + window + " " + std::to_string(resize->width) + " " +
+                  std::to_string(resize->height));
+        const auto resized = [&](const Geometry& g) { return g.width == resize->width && g.height == resize->height; };
+        if (window.empty() || wait_for_window(display, "Pelltide", resized, 30).empty()) {
+            ADD_FAILURE() << "the window was not resized\n" << program.output();
+            return {};
+        }
+        program.signal_program(SIGUSR1);
+    }
+    const int status = program.wait(240);
+    if (status != 0) {
+        ADD_FAILURE() << "status " << status << "\n" << program.output();
+        return {};
+    }
+    return frame_hashes(read_recording(work.path(), "Pelltide").parts);
+}
+
+// Every frame of a recording is the whole show at the recording's size,
+// whatever the window's size does: the frames of a take whose window was
+// grown or shrunk while the show loaded, or resized after the show's first
+// frame, are those of a take whose window kept its size. (The scene
+// manager's render area followed the window, and the recording read its
+// size from the window's lower left corner: a grown window recorded a
+// crop, a shrunk one the show small beside black.)
+TEST(RecordingWindowE2ETest, ATakeWhoseWindowIsResizedHasTheFramesOfOneWhoseWindowIsNot) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const std::vector<std::string> kept = record_pelltide(display, nullptr);
+    ASSERT_EQ(kept.size(), 1845u) << "the whole show";
+
+    const WindowResize resizes[] = {
+        {"grown while loading", "scene manager built", 640, 360},
+        {"shrunk while loading", "scene manager built", 240, 135},
+        {"resized in the show", "show loop", 512, 288},
+    };
+    for (const WindowResize& resize : resizes) {
+        SCOPED_TRACE(resize.name);
+        const std::vector<std::string> resized = record_pelltide(display, &resize);
+        ASSERT_EQ(resized.size(), kept.size());
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (resized[i] != kept[i] && differing++ == 0) first = i;
+        EXPECT_EQ(differing, 0u) << "frames that differ from the take whose window kept its size, the first "
+                                 << first;
+    }
 }
 
 }  // namespace
