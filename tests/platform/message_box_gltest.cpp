@@ -56,12 +56,26 @@ TEST(MessageBoxOnTheDisplay, IsForkedWithNoThreadOfOursAndTakesTheKeyboard) {
     box_exit_mark() = dir.file("exit-handler-ran-in-the-box");
     std::atexit(mark_exit_in_box_process);
     const std::string title = "Box under test";
+    // On a display of its own: the windows of the tests that share the test
+    // run's display take the keyboard focus as they come.
+    test_support::VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const std::string shared_display = std::getenv("DISPLAY");
+    setenv("DISPLAY", display.name().c_str(), 1);
+    struct PutBack {
+        std::string name;
+        ~PutBack() { setenv("DISPLAY", name.c_str(), 1); }
+    } put_back{shared_display};
     // Presses Return while the box has the keyboard focus, until the box is
     // gone (a press that reaches the box before it listens is lost; a user
     // would press again). Should the box never get the focus, ends the box's
     // connection (so the test ends) and says so by its status: 3 when it never
-    // had the focus, 4 when Return did not answer it.
-    const std::string box = "xdotool search --onlyvisible --maxdepth 1 --name '^" + title + "$' 2>/dev/null";
+    // had the focus, 4 when Return did not answer it. The box is found by
+    // the name each window reads (xdotool's search by name passes over the
+    // title of SDL's box).
+    const std::string box = "for w in $(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null); do"
+                            "  [ \"$(xdotool getwindowname $w 2>/dev/null)\" = '" + title + "' ] && echo $w;"
+                            "done";
     test_support::ProcessGroup answer({"sh", "-c",
                                        "focused=;"
                                        "for i in $(seq 300); do"
