@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "support/e2e_display.h"
 #include "support/fake_sync_editor.h"
 #include "support/show_run.h"
@@ -191,10 +192,6 @@ protected:
 
     VirtualDisplay display_;
 };
-
-const char* signal_name(int signal_number) {
-    return signal_number == SIGTERM ? "SIGTERM" : signal_number == SIGINT ? "SIGINT" : "SIGHUP";
-}
 
 // How many lines of `output` start with `start`.
 int lines_starting(const std::string& output, const std::string& start) {
@@ -415,7 +412,7 @@ void StopSignalE2ETest::run(const Row& row) {
 
     // Which ending ended it, and where.
     const std::string output = program.output();
-    const std::string ended = "Ended by " + std::string(signal_name(row.signal_number)) + " at ";
+    const std::string ended = "Ended by " + std::string(platform::stop_signals::name_of(row.signal_number)) + " at ";
     if (row.ends_by == EndsBy::Checkpoint) {
         EXPECT_EQ(lines_starting(output, "Ended by "), 1) << output;
         EXPECT_NE(output.find("\n" + ended + row.checkpoint + "\n"), std::string::npos)
