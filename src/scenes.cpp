@@ -279,6 +279,13 @@ void SceneManager::finish_recording() {
     if (!get_avi || recording_finished) return;
     recording_finished = true;
     video_buffer.clear();
+    // A close on a disk that stopped answering may not return: a second stop
+    // request then ends the run, the part as its last frame left it.
+    const platform::stop_signals::Finishing finishing("writing the recording's part " + avi.current_file(),
+                                                      "the part then plays without its index");
+    // Where a test holds the close (a slow disk); nothing happens here in
+    // the program.
+    platform::stop_signals::pause_point("recording's close");
     if (!avi.close()) FATAL_ERROR("Failed to finish video file " << avi.write_error());
     LOG_INFO("Finished AVI writing\n");
 }

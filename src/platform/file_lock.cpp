@@ -5,11 +5,48 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+
+#include "platform/stop_signals.h"
 
 namespace platform {
 namespace {
+
+// The locks this process holds, for a signal handler that cannot reach the
+// objects: a slot is the handler's once its path is written and its file
+// descriptor set, and no longer when either side has taken the descriptor
+// back. A slot being filled holds kFilling.
+struct HeldLock {
+    std::atomic<int> fd{-1};
+    char path[PATH_MAX];
+};
+constexpr int kFilling = -2;
+constexpr int kMostHeldLocks = 8;
+HeldLock held_locks[kMostHeldLocks];
+
+// Lends a held lock to the handler. Without a free slot, or with a path too
+// long for one, the handler leaves its lock file to the next taker, as a
+// process killed leaves it.
+void lend_to_handler(int fd, const std::string& path) {
+    if (path.size() >= PATH_MAX) return;
+    for (HeldLock& slot : held_locks) {
+        int free = -1;
+        if (!slot.fd.compare_exchange_strong(free, kFilling)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.fd = fd;
+        return;
+    }
+}
+
+void take_back_from_handler(int fd) {
+    for (HeldLock& slot : held_locks) {
+        int held = fd;
+        if (slot.fd.compare_exchange_strong(held, -1)) return;
+    }
+}
 
 FileLock::LockCall& lock_call() {
     static FileLock::LockCall call = ::flock;
@@ -101,6 +138,8 @@ FileLock::Taking FileLock::take(const std::string& path) {
         if (names(path, fd)) {
             fd_ = fd;
             path_ = path;
+            lend_to_handler(fd_, path_);
+            stop_signals::add_ending_step(remove_held_lock_files_at_once, stop_signals::AtOnce::Only);
             return Taking::Taken;
         }
         ::close(fd);
@@ -111,6 +150,7 @@ FileLock::Taking FileLock::take(const std::string& path) {
 
 void FileLock::release() {
     if (fd_ < 0) return;
+    take_back_from_handler(fd_);
     // Removed while still held, so that nobody takes the lock on the file
     // that goes. A lock file is empty: one with anything in it is somebody
     // else's file of that name, and stays. So does whatever has taken the
@@ -120,6 +160,17 @@ void FileLock::release() {
     if (::fstat(fd_, &held) == 0 && held.st_size == 0 && names(path_, fd_)) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
+}
+
+void FileLock::remove_held_lock_files_at_once() {
+    for (HeldLock& slot : held_locks) {
+        const int fd = slot.fd.exchange(-1);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && held.st_size == 0 && ::lstat(slot.path, &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            ::unlink(slot.path);
+    }
 }
 
 }  // namespace platform

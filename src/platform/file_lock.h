@@ -43,6 +43,12 @@ public:
     Taking take(const std::string& path);
     // Lets go of the lock, if held.
     void release();
+    // For an ending of the run at once, from a signal handler (the process
+    // ends right after, and the kernel lets the locks go): removes the lock
+    // files that this process holds, each only while its name still leads
+    // to it and it is empty, as `release` would. Async-signal-safe. Taking
+    // a lock adds it to those endings' steps.
+    static void remove_held_lock_files_at_once();
     const std::string& error() const { return error_; }
 
     // The call that locks an open file: the system's flock(2), unless a test

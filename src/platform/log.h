@@ -30,6 +30,13 @@ void log_info(const std::string& message);
 // The line `log_info` would print now, for printing later.
 std::string log_line(const std::string& message);
 
+// The timestamp of now, as `format_timestamp` writes it, into `out` (24
+// bytes, the last a zero), for a signal handler: async-signal-safe. The
+// local time is the real-time clock moved by the offset from UTC that the
+// last local time taken on a normal path had (any log line's).
+constexpr size_t kTimestampBytes = 24;
+void timestamp_now_in_handler(char (&out)[kTimestampBytes]);
+
 }  // namespace platform
 
 #define LOG_INFO(msg)                                      \

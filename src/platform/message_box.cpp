@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "platform/box_focus.h"
+#include "platform/box_text.h"
 #include "platform/log.h"
 #include "platform/pending_text.h"
 #include "platform/stop_signals.h"
@@ -107,6 +109,35 @@ std::string console_text(const std::string& caption, const std::string& text, co
 // answer.
 PendingText waiting_box_text;
 
+// A box that a stop signal keeps from being shown: said on the console,
+// then the run ends by the signal, or, in the shut-down, goes on as after
+// OK.
+MessageBoxAnswer not_shown(const std::string& caption, const std::string& text, int signal_number) {
+    const std::string signal = stop_signals::name_of(signal_number);
+    if (stop_signals::run_ending_by_itself()) {
+        log_info(console_text(caption, text,
+                              "was not shown (" + signal + " came as the run shut down, which goes on as after OK)"));
+        return MessageBoxAnswer::Ok;
+    }
+    log_info(console_text(caption, text, "was not shown (" + signal + " ends the run)"));
+    stop_signals::checkpoint("message box");
+    return MessageBoxAnswer::Ok;  // not reached
+}
+
+// Shows the box through SDL, its text broken to fit the screen; a text cut
+// short goes to the console whole, where the box says it is.
+bool show_on_the_display(const std::string& caption, const std::string& text, MessageBoxKind kind,
+                         MessageBoxAnswer* answer) {
+    const BoxText shown = box_text(text);
+    if (shown.cut) log_info(console_text(caption, text, "shows the first lines of its text"));
+    // So that Return and Escape answer it even where no window manager
+    // moves the focus to a new window.
+    FocusBoxWhenShown focus(caption);
+    ShowingBox showing(&focus);
+    stop_signals::BoxWait waiting;
+    return show_sdl_box(caption, shown.shown, kind, answer);
+}
+
 }  // namespace
 
 void write_text_of_the_waiting_box() { waiting_box_text.write(); }
@@ -114,35 +145,45 @@ void write_text_of_the_waiting_box() { waiting_box_text.write(); }
 // A box that waits for an answer is a phase of its own: a stop signal before
 // or while it waits ends the run by that signal (the box's process is ended
 // then, so the wait returns), not the box's answer; once the run ends by
-// itself (its shut-down) the run goes on without the answer. Either way the
-// box's text reaches the console: it may say why the run failed.
+// itself (its shut-down) the run goes on without the answer, and only a
+// second stop request ends it (at once). Either way the box's text reaches
+// the console: it may say why the run failed.
 MessageBoxAnswer show_message_box(const std::string& caption, const std::string& text,
                                   MessageBoxKind kind) {
-    if (const int signal_number = stop_signals::noted())
-        log_info(console_text(caption, text,
-                              std::string("was not shown (") + stop_signals::name_of(signal_number) + " ends the run)"));
-    stop_signals::checkpoint("message box");
-    if (stop_signals::noted()) return MessageBoxAnswer::Ok;
-
+    // A test may hold the run here. From here on a signal may come at any
+    // instant: it finds the box's text held for the console, or it is seen
+    // below, before the box goes up or once it is gone.
+    stop_signals::pause_point("message box");
+    if (const int signal_number = stop_signals::noted()) return not_shown(caption, text, signal_number);
+    const bool in_shut_down = stop_signals::run_ending_by_itself();
     waiting_box_text.hold(log_line(console_text(caption, text, "went unanswered: the run ended while it waited")));
-    stop_signals::add_ending_step(write_text_of_the_waiting_box, stop_signals::AtTheBackstop::RunsToo);
+    stop_signals::add_ending_step(write_text_of_the_waiting_box, stop_signals::AtOnce::RunsToo);
+    if (const int signal_number = stop_signals::noted()) {
+        waiting_box_text.drop();
+        return not_shown(caption, text, signal_number);
+    }
+    // In the shut-down, what keeps the run from its end while the box waits.
+    std::optional<stop_signals::Finishing> finishing;
+    if (in_shut_down) finishing.emplace("with the box \"" + caption + "\"", "its text goes to the console");
+
     MessageBoxAnswer answer = MessageBoxAnswer::Ok;
     bool shown = true;
-    if (handler()) {
+    if (handler())
         answer = handler()(caption, text, kind);
-    } else {
-        // So that Return and Escape answer it even where no window manager
-        // moves the focus to a new window.
-        FocusBoxWhenShown focus(caption);
-        ShowingBox showing(&focus);
-        stop_signals::BoxWait waiting;
-        shown = show_sdl_box(caption, text, kind, &answer);
-    }
+    else
+        shown = show_on_the_display(caption, text, kind, &answer);
     // A signal while it waited ended the box's process: no answer was given.
-    if (stop_signals::noted()) {
+    if (const int signal_number = stop_signals::noted()) {
+        if (in_shut_down) {
+            waiting_box_text.drop();
+            log_info(console_text(caption, text,
+                                  std::string("went unanswered: ") + stop_signals::name_of(signal_number) +
+                                      " closed it as the run shut down, which goes on as after OK"));
+            return MessageBoxAnswer::Ok;
+        }
         write_text_of_the_waiting_box();
         stop_signals::checkpoint("message box answered");
-        return MessageBoxAnswer::Ok;
+        return MessageBoxAnswer::Ok;  // not reached
     }
     waiting_box_text.drop();
     stop_signals::checkpoint("message box answered");

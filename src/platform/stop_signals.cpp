@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <vector>
+
+#include "platform/log.h"
 
 namespace platform {
 namespace stop_signals {
@@ -30,11 +33,24 @@ unsigned backstop_after = kBackstopSeconds;
 volatile sig_atomic_t in_box_process = 0;
 volatile sig_atomic_t ends_by_itself = 0;
 
-// The ending steps that the backstop runs too, in the order added: a
-// handler reads them while the run may be adding one.
-constexpr int kMostBackstopSteps = 4;
-std::atomic<EndingStep> backstop_steps[kMostBackstopSteps];
-std::atomic<int> backstop_step_count{0};
+// The ending steps of the endings at once, in the order added (a step
+// added again comes again, later: it runs before those added since it came
+// first): a handler reads them while the run may be adding one.
+constexpr int kMostStepsAtOnce = 16;
+std::atomic<EndingStep> steps_at_once[kMostStepsAtOnce];
+std::atomic<int> steps_at_once_count{0};
+
+// What the shut-down is finishing (`Finishing`), innermost last: texts a
+// handler reads, written before the depth that shows them.
+struct FinishingText {
+    char what[512];
+    char if_cut[256];
+};
+constexpr int kMostFinishing = 4;
+FinishingText finishing_texts[kMostFinishing];
+std::atomic<int> finishing_depth{0};
+// Whether the console was told what the shut-down finishes (once a run).
+std::atomic<int> told_what_it_finishes{0};
 
 // Shared with a box's process (a page mapped shared before any fork): the
 // box's process writes its id there, the handler reads it. Each side writes
@@ -81,11 +97,81 @@ void set_action(int signal_number, void (*handler)(int), int flags) {
     _exit(128 + signal_number);
 }
 
+// A console line composed in a handler: no allocation, no stdio.
+class HandlerLine {
+public:
+    HandlerLine() {
+        char stamp[kTimestampBytes];
+        timestamp_now_in_handler(stamp);
+        add(stamp);
+        add(" ");
+    }
+    HandlerLine& add(const char* text) {
+        while (*text && size_ < sizeof text_) text_[size_++] = *text++;
+        return *this;
+    }
+    // Straight to the console, past stdio's buffer.
+    void write() const {
+        for (size_t at = 0; at < size_;) {
+            const ssize_t n = ::write(STDOUT_FILENO, text_ + at, size_ - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            at += static_cast<size_t>(n);
+        }
+    }
+
+private:
+    char text_[1024];
+    size_t size_ = 0;
+};
+
+// The step the shut-down finishes, or the shut-down itself when no step
+// was named.
+const FinishingText* innermost_finishing() {
+    const int depth = finishing_depth.load();
+    return depth > 0 ? &finishing_texts[std::min(depth, kMostFinishing) - 1] : nullptr;
+}
+
+// "SIGTERM: the run ends once it has finished <what>; another stop request
+// ends it at once (<if_cut>)". Once a run. Async-signal-safe.
+void tell_what_it_finishes(int signal_number) {
+    if (told_what_it_finishes.exchange(1) != 0) return;
+    const FinishingText* step = innermost_finishing();
+    HandlerLine line;
+    line.add(name_of(signal_number)).add(": the run ends once it has finished ").add(step ? step->what : "its shut-down");
+    line.add("; another stop request ends it at once");
+    if (step && step->if_cut[0]) line.add(" (").add(step->if_cut).add(")");
+    line.add("\n").write();
+}
+
+void run_steps_at_once() {
+    if (in_box_process) return;
+    for (int i = steps_at_once_count.load() - 1; i >= 0; --i) steps_at_once[i].load()();
+}
+
+// A second stop request while the run ends by itself: it ends now, by that
+// signal, leaving what it was finishing as it is.
+[[noreturn]] void end_on_the_second_request(int signal_number) {
+    const FinishingText* step = innermost_finishing();
+    HandlerLine line;
+    line.add(name_of(signal_number)).add(", a second stop request: the run ends now, before it has finished ");
+    line.add(step ? step->what : "its shut-down");
+    if (step && step->if_cut[0]) line.add("; ").add(step->if_cut);
+    line.add("\n").write();
+    run_steps_at_once();
+    end_by_default_action(signal_number);
+}
+
 void note(int signal_number) {
     const int saved_errno = errno;
     if (noted_signal == 0) {
         noted_signal = signal_number;
-        if (!ends_by_itself) alarm(backstop_after);
+        if (!ends_by_itself)
+            alarm(backstop_after);
+        else if (!in_box_process)
+            tell_what_it_finishes(signal_number);
+    } else if (ends_by_itself && !in_box_process) {
+        end_on_the_second_request(signal_number);
     }
     if (shared) {
         shared->stop.store(1);
@@ -98,9 +184,16 @@ void note(int signal_number) {
 // The run did not end in time after a signal: it ends now, by that signal,
 // with only the ending steps that must not be lost even then.
 void backstop(int) {
-    if (!in_box_process)
-        for (int i = backstop_step_count.load() - 1; i >= 0; --i) backstop_steps[i].load()();
+    run_steps_at_once();
     end_by_default_action(noted_signal != 0 ? noted_signal : SIGTERM);
+}
+
+// Copies `text` into `out`, cut to fit, a zero after it.
+template <size_t N>
+void copy_cut(char (&out)[N], const std::string& text) {
+    const size_t n = std::min(text.size(), N - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
 }
 
 }  // namespace
@@ -129,15 +222,23 @@ void take(unsigned backstop_seconds) {
 
 int noted() { return noted_signal; }
 
-void add_ending_step(EndingStep step, AtTheBackstop at_the_backstop) {
+void add_ending_step(EndingStep step, AtOnce at_once) {
+    if (!step) return;
     auto& steps = ending_steps();
-    if (!step || std::find(steps.begin(), steps.end(), step) != steps.end()) return;
-    steps.push_back(step);
-    const int count = backstop_step_count.load();
-    if (at_the_backstop == AtTheBackstop::RunsToo && count < kMostBackstopSteps) {
-        backstop_steps[count] = step;
-        backstop_step_count = count + 1;
+    if (at_once != AtOnce::Only && std::find(steps.begin(), steps.end(), step) == steps.end())
+        steps.push_back(step);
+    if (at_once == AtOnce::Skipped) return;
+    // Added again, it comes again: the steps at once run the one added
+    // last first (a box's text before the failure's line that led to it),
+    // and a step that runs twice does nothing the second time.
+    const int count = steps_at_once_count.load();
+    if (count > 0 && steps_at_once[count - 1].load() == step) return;
+    if (count == kMostStepsAtOnce) {
+        std::fputs("Stop signals: no room for another step of an ending at once; it is left out\n", stderr);
+        return;
     }
+    steps_at_once[count] = step;
+    steps_at_once_count = count + 1;
 }
 
 void end_run_by(int signal_number) {
@@ -161,11 +262,33 @@ void checkpoint(const char* where) {
 }
 
 void run_ends_by_itself() {
-    // First the mark, then the alarm: a signal between the two arms one that
-    // is disarmed here, one after them arms none.
+    // First the mark, then the alarm: a signal before the mark has its
+    // alarm disarmed here, one after the mark arms none.
     ends_by_itself = 1;
     alarm(0);
 }
+
+bool run_ending_by_itself() { return ends_by_itself != 0; }
+
+Finishing::Finishing(const std::string& what, const std::string& if_cut) {
+    const int depth = finishing_depth.load();
+    if (depth < kMostFinishing) {
+        copy_cut(finishing_texts[depth].what, what);
+        copy_cut(finishing_texts[depth].if_cut, if_cut);
+    }
+    finishing_depth = depth + 1;
+    // A stop request noted before the step (one in the show) makes the
+    // next one end the run at once: say so now, after what the console
+    // holds so far.
+    if (const int signal_number = noted_signal) {
+        if (ends_by_itself && !in_box_process) {
+            std::fflush(stdout);
+            tell_what_it_finishes(signal_number);
+        }
+    }
+}
+
+Finishing::~Finishing() { finishing_depth = std::max(finishing_depth.load() - 1, 0); }
 
 const char* name_of(int signal_number) {
     switch (signal_number) {
@@ -204,7 +327,9 @@ void reset_for_tests() {
     noted_signal = 0;
     ends_by_itself = 0;
     ending_steps().clear();
-    backstop_step_count = 0;
+    steps_at_once_count = 0;
+    finishing_depth = 0;
+    told_what_it_finishes = 0;
     if (shared) {
         shared->box.store(0);
         shared->stop.store(0);

@@ -32,9 +32,15 @@
 // lost even then (a failure's console line) have run. Once the run ends by
 // itself (the show's loop has returned), the backstop no longer ends it:
 // what it is doing then (a recording's close, the tracks' save) finishes.
+// The first stop request in that shut-down says so on the console (what the
+// run is finishing, see `Finishing`); a second stop request, there or after
+// one in the show, ends the run at once, by its signal, from the handler:
+// only the steps safe there run first, as at the backstop (`AtOnce`), and
+// what the run was finishing is left as it is.
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace platform {
 namespace stop_signals {
@@ -51,12 +57,18 @@ int noted();
 
 // Adds a step to the ending by a signal: what a part of the program must
 // not leave behind. A step that is there already is not added again. Steps
-// run once each, the last added first, and never in a box's process. A step
-// that the backstop runs too must be async-signal-safe, and harmless when
-// run again.
+// run once each, the last added first, and never in a box's process.
+//
+// The endings at once (the backstop, a second stop request in the
+// shut-down) run from a signal handler, while the run may be anywhere: only
+// the steps marked for them run there, the last added (or added again)
+// first. Such a step must be async-signal-safe, and harmless when run again
+// or while the run is inside it. `Only` marks a step that the ending at a
+// checkpoint leaves to the run's own parts (a lock file that the close of
+// what it guards lets go, after the close).
 using EndingStep = void (*)();
-enum class AtTheBackstop { Skipped, RunsToo };
-void add_ending_step(EndingStep step, AtTheBackstop at_the_backstop = AtTheBackstop::Skipped);
+enum class AtOnce { Skipped, RunsToo, Only };
+void add_ending_step(EndingStep step, AtOnce at_once = AtOnce::Skipped);
 
 // Ends the run by the signal: the ending steps, then the signal's own end
 // of the process.
@@ -71,8 +83,27 @@ void checkpoint(const char* where);
 // dialog was quit): the backstop is disarmed and no later signal arms it,
 // and checkpoints no longer end the run, so that what remains (a
 // recording's close, the tracks' save and a box that says it failed, the
-// exit handlers) is done whole. A signal is still noted.
+// exit handlers) is done whole. A signal is still noted; a second stop
+// request ends the run at once (see above).
 void run_ends_by_itself();
+// Whether it does (`run_ends_by_itself` was called).
+bool run_ending_by_itself();
+
+// What the run's shut-down is finishing while this object lives (the
+// innermost one counts): `what` ("the recording's part x.01.avi") and what a
+// stop request that ends the run before it is done leaves (`if_cut`: "the
+// part then plays without its index"; may be empty). A stop request in the
+// shut-down, or one before it once a step is named, says on the console
+// that the run finishes it first and that another stop request ends the run
+// at once; that one says what it leaves. Texts longer than the room kept
+// for them (a handler cannot allocate) are cut. On the main thread.
+class Finishing {
+public:
+    Finishing(const std::string& what, const std::string& if_cut);
+    ~Finishing();
+    Finishing(const Finishing&) = delete;
+    Finishing& operator=(const Finishing&) = delete;
+};
 
 // "SIGTERM", "SIGINT" or "SIGHUP" ("a stop signal" for another number).
 const char* name_of(int signal_number);

@@ -118,7 +118,7 @@ void fail(const char* file, int line, const std::string& message) {
         // A stop signal while the box waits ends the run (the box's call
         // returns, platform/stop_signals.h) with the line printed first; so
         // does the backstop, should the box not go.
-        platform::stop_signals::add_ending_step(write_pending_line, platform::stop_signals::AtTheBackstop::RunsToo);
+        platform::stop_signals::add_ending_step(write_pending_line, platform::stop_signals::AtOnce::RunsToo);
         platform::show_message_box(report.caption, report.text, platform::MessageBoxKind::Plain);
         // Answered: the line comes now, timed now. Taken by another thread
         // (the display went away under the box): that thread prints it and

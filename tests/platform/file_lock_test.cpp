@@ -160,6 +160,32 @@ TEST(FileLock, LettingGoLeavesWhatTookTheNameSince) {
     }
 }
 
+// An ending at once (a second stop request in the shut-down) removes the
+// lock files held, as letting go would: only while the name leads to the
+// file held; a lock let go before is the handler's no more.
+TEST(FileLock, AnEndingAtOnceRemovesTheLockFilesHeldAndNothingElse) {
+    test_support::TempDir dir;
+    FileLock held, let_go, replaced, other;
+    ASSERT_EQ(held.take(dir.file(".a.avi.lock")), Taking::Taken);
+    ASSERT_EQ(let_go.take(dir.file(".b.avi.lock")), Taking::Taken);
+    let_go.release();
+    ASSERT_EQ(other.take(dir.file(".b.avi.lock")), Taking::Taken);
+    other.release();
+    std::ofstream(dir.file(".b.avi.lock")) << "";  // somebody's file of that name since
+    ASSERT_EQ(replaced.take(dir.file(".c.avi.lock")), Taking::Taken);
+    fs::remove(dir.file(".c.avi.lock"));
+    std::ofstream(dir.file(".c.avi.lock")) << "";  // another's lock file made there
+
+    FileLock::remove_held_lock_files_at_once();
+    EXPECT_EQ(what_is_at(dir.file(".a.avi.lock")), "nothing");
+    EXPECT_EQ(what_is_at(dir.file(".b.avi.lock")), "\"\"");
+    EXPECT_EQ(what_is_at(dir.file(".c.avi.lock")), "\"\"");
+    // Letting go afterwards changes nothing more.
+    held.release();
+    replaced.release();
+    EXPECT_EQ(what_is_at(dir.file(".c.avi.lock")), "\"\"");
+}
+
 // A folder that is missing fails with the system's reason, and makes
 // nothing.
 TEST(FileLock, AMissingFolderFails) {

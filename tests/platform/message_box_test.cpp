@@ -76,13 +76,16 @@ TEST_F(WithoutADisplay, ABoxGoesToTheConsoleAndGivesItsDefaultAnswer) {
 }
 
 // A box and a stop signal. A signal noted before the box keeps it from
-// being shown (nobody would answer it as the run ends); one that comes while
-// it waits ends it. Either way its text goes to the console, for it may say
-// why the run failed, and then the run ends by the signal; or, once the run
-// ends by itself (its shut-down), it goes on with the box's default answer.
-// Should the box never go (SDL shows it inside the program when no process
-// can be forked for it), the backstop writes the text as it ends the run.
-enum class SignalComes { BeforeTheBox, WhileItWaits, WhileItWaitsForever };
+// being shown (nobody would answer it as the run ends), whenever it comes
+// before the box goes up (a test's hold at the box's pause point stands for
+// any instant there); one that comes while it waits ends it. Either way its
+// text goes to the console, for it may say why the run failed, and then the
+// run ends by the signal; or, once the run ends by itself (its shut-down),
+// it goes on with the box's default answer, and says so. Should the box
+// never go (SDL shows it inside the program when no process can be forked
+// for it), the backstop writes the text as it ends the run, and so does a
+// second stop request in the shut-down.
+enum class SignalComes { BeforeTheBox, AsTheBoxIsAboutToShow, WhileItWaits, WhileItWaitsForever };
 enum class Run { Loading, EndsByItself };
 
 struct SignalCase {
@@ -96,22 +99,31 @@ const SignalCase kSignalCases[] = {
     {"noted before the box, while loading", SignalComes::BeforeTheBox, Run::Loading,
      "was not shown (SIGTERM ends the run)"},
     {"noted before the box, in the shut-down", SignalComes::BeforeTheBox, Run::EndsByItself,
+     "was not shown (SIGTERM came as the run shut down, which goes on as after OK)"},
+    {"as the box is about to show, while loading", SignalComes::AsTheBoxIsAboutToShow, Run::Loading,
      "was not shown (SIGTERM ends the run)"},
     {"while the box waits, while loading", SignalComes::WhileItWaits, Run::Loading,
      "went unanswered: the run ended while it waited"},
     {"while the box waits, in the shut-down", SignalComes::WhileItWaits, Run::EndsByItself,
-     "went unanswered: the run ended while it waited"},
+     "went unanswered: SIGTERM closed it as the run shut down, which goes on as after OK"},
     {"while a box that never goes waits", SignalComes::WhileItWaitsForever, Run::Loading,
      "went unanswered: the run ended while it waited"},
+    {"while a box that never goes waits, in the shut-down, twice", SignalComes::WhileItWaitsForever,
+     Run::EndsByItself, "went unanswered: the run ended while it waited"},
 };
 
 const SignalCase* current_case = nullptr;
 
 platform::MessageBoxAnswer box_that_the_signal_meets(const std::string&, const std::string&, MessageBoxKind) {
     std::fputs("[box shown]\n", stderr);
-    if (current_case->when != SignalComes::BeforeTheBox) raise(SIGTERM);
-    if (current_case->when == SignalComes::WhileItWaitsForever)
+    if (current_case->when == SignalComes::WhileItWaits || current_case->when == SignalComes::WhileItWaitsForever)
+        raise(SIGTERM);
+    if (current_case->when == SignalComes::WhileItWaitsForever) {
+        // In the shut-down the first request lets the box wait on (nothing
+        // can close one shown inside the program); the second ends the run.
+        if (current_case->run == Run::EndsByItself) raise(SIGINT);
         for (;;) pause();
+    }
     return MessageBoxAnswer::Cancel;
 }
 
@@ -121,6 +133,10 @@ void a_box_and_a_signal(const SignalCase& c) {
     platform::stop_signals::take(1);
     if (c.run == Run::EndsByItself) platform::stop_signals::run_ends_by_itself();
     if (c.when == SignalComes::BeforeTheBox) raise(SIGTERM);
+    if (c.when == SignalComes::AsTheBoxIsAboutToShow)
+        platform::stop_signals::set_pause_hook([](const char* where) {
+            if (std::string(where) == "message box") raise(SIGTERM);
+        });
     platform::set_message_box_handler(box_that_the_signal_meets);
     const MessageBoxAnswer answer = platform::show_message_box(
         "Shader linking failed", "--- link failed: data/x.frag", MessageBoxKind::OkCancelQuestion);
@@ -137,17 +153,32 @@ TEST(MessageBoxDeathTest, ABoxThatAStopSignalKeepsFromItsAnswerSaysOnTheConsoleW
         SCOPED_TRACE(c.name);
         const std::string said = std::string("Message box \"Shader linking failed\" ") + c.said +
                                  "; its text:\n--- link failed: data/x.frag\n";
-        const auto shown = c.when == SignalComes::BeforeTheBox ? "" : "[box shown]\n";
-        if (c.run == Run::EndsByItself) {
+        const bool shown = c.when == SignalComes::WhileItWaits || c.when == SignalComes::WhileItWaitsForever;
+        const bool twice = c.when == SignalComes::WhileItWaitsForever && c.run == Run::EndsByItself;
+        if (c.run == Run::EndsByItself && !twice) {
             // The run goes on with the box's default answer, not the one
             // it would have given.
             EXPECT_EXIT(a_box_and_a_signal(c), ::testing::ExitedWithCode(0),
-                        AllOf(testing::StartsWith(shown), HasSubstr(said), testing::EndsWith("[went on, OK]\n")));
+                        AllOf(testing::StartsWith(shown ? "[box shown]\n" : ""), HasSubstr(said),
+                              testing::EndsWith("[went on, OK]\n")));
         } else {
-            EXPECT_EXIT(a_box_and_a_signal(c), ::testing::KilledBySignal(SIGTERM),
-                        AllOf(testing::StartsWith(shown), HasSubstr(said), Not(HasSubstr("[went on"))));
+            EXPECT_EXIT(a_box_and_a_signal(c), ::testing::KilledBySignal(twice ? SIGINT : SIGTERM),
+                        AllOf(testing::StartsWith(shown ? "[box shown]\n" : ""), HasSubstr(said),
+                              Not(HasSubstr("[went on"))));
         }
     }
+}
+
+// A box in the shut-down that nothing can close (one shown inside the
+// program) keeps the run from its end: the first stop request says so and
+// what ends it.
+TEST(MessageBoxDeathTest, ABoxThatKeepsTheShutDownFromItsEndSaysWhatAnotherStopRequestDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static const SignalCase twice{"in the shut-down, twice", SignalComes::WhileItWaitsForever, Run::EndsByItself,
+                                  ""};
+    EXPECT_EXIT(a_box_and_a_signal(twice), ::testing::KilledBySignal(SIGINT),
+                testing::HasSubstr("SIGTERM: the run ends once it has finished with the box \"Shader linking "
+                                   "failed\"; another stop request ends it at once (its text goes to the console)\n"));
 }
 
 }  // namespace

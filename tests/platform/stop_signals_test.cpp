@@ -2,6 +2,8 @@
 // the signals as the program's main does, and may end by one).
 #include "support/test_support.h"
 
+#include <gmock/gmock.h>
+
 #include "platform/stop_signals.h"
 
 #include <fcntl.h>
@@ -12,11 +14,23 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
 
 namespace stop_signals = platform::stop_signals;
+
+// `text` as a regular expression that matches it alone (gtest's simple
+// syntax: only the characters it treats specially are escaped).
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string("\\.*+?^$()[]{}|").find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
 
 void say(const char* text) {
     std::fputs(text, stderr);
@@ -98,7 +112,7 @@ void say_at_the_backstop() {
 // lost even then.
 void stuck_after_the_signal() {
     stop_signals::take(1);
-    stop_signals::add_ending_step(say_at_the_backstop, stop_signals::AtTheBackstop::RunsToo);
+    stop_signals::add_ending_step(say_at_the_backstop, stop_signals::AtOnce::RunsToo);
     stop_signals::add_ending_step(ending);
     raise(SIGTERM);
     for (;;) pause();
@@ -135,6 +149,136 @@ TEST(StopSignalsDeathTest, OnceTheRunEndsByItselfNoBackstopIsArmedAndCheckpoints
         SCOPED_TRACE(when == SignalCame::Before ? "signal before" : "signal after");
         EXPECT_EXIT(ends_by_itself(when), ::testing::ExitedWithCode(0), "^\\[went on\\]\n$");
     }
+}
+
+// The shut-down finishes what it does after one stop request, and says so;
+// a second one ends the run at once, by its signal, from the handler: with
+// the steps marked for an ending at once (a box's text, the lock file's
+// removal), without the others (which may wait on the very step that does
+// not return), and without finishing the step.
+enum class FirstRequest { InTheShow, InTheShutDown, None };
+
+struct RequestCase {
+    const char* name;
+    FirstRequest first;
+    bool names_a_step;
+    const char* said;  // what the console says
+};
+
+void lock_file_removed() { say("[lock file removed]\n"); }
+
+void say_at_once() {
+    const char text[] = "[the box's text]\n";
+    if (write(STDOUT_FILENO, text, sizeof text - 1) < 0) _exit(9);
+}
+
+void shut_down_with_requests(const RequestCase& c) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // the console, where the death test reads
+    stop_signals::take(1);
+    stop_signals::add_ending_step(ending);
+    stop_signals::add_ending_step(say_at_once, stop_signals::AtOnce::RunsToo);
+    stop_signals::add_ending_step(lock_file_removed, stop_signals::AtOnce::Only);
+    if (c.first == FirstRequest::InTheShow) raise(SIGTERM);
+    stop_signals::run_ends_by_itself();
+    {
+        std::optional<stop_signals::Finishing> step;
+        if (c.names_a_step) step.emplace("writing the recording's part x.01.avi", "the part then plays without its index");
+        if (c.first == FirstRequest::InTheShutDown) raise(SIGTERM);
+        // The checkpoints of the shut-down let it go on; no backstop comes.
+        stop_signals::checkpoint("message box answered");
+        if (alarm(0) != 0) _exit(3);
+        say("[went on]\n");
+        if (c.first != FirstRequest::None) raise(SIGINT);
+    }
+    say("[finished]\n");
+    _exit(0);
+}
+
+TEST(StopSignalsDeathTest, ASecondStopRequestEndsTheShutDownAtOnceWithOnlyTheStepsSafeThere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string step_said =
+        "SIGTERM: the run ends once it has finished writing the recording's part x.01.avi; another stop request ends "
+        "it at once (the part then plays without its index)\n";
+    const std::string ended_said =
+        "SIGINT, a second stop request: the run ends now, before it has finished writing the recording's part "
+        "x.01.avi; the part then plays without its index\n";
+    const RequestCase cases[] = {
+        {"first request in the show", FirstRequest::InTheShow, true, nullptr},
+        {"first request in the shut-down", FirstRequest::InTheShutDown, true, nullptr},
+        {"no step named", FirstRequest::InTheShutDown, false, nullptr},
+        {"no request", FirstRequest::None, true, nullptr},
+    };
+    for (const RequestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.first == FirstRequest::None) {
+            EXPECT_EXIT(shut_down_with_requests(c), ::testing::ExitedWithCode(0), "^\\[went on\\]\n\\[finished\\]\n$");
+            continue;
+        }
+        const std::string told = c.names_a_step ? step_said
+                                                : "SIGTERM: the run ends once it has finished its shut-down; another "
+                                                  "stop request ends it at once\n";
+        const std::string ended = c.names_a_step
+                                      ? ended_said
+                                      : "SIGINT, a second stop request: the run ends now, before it has finished its "
+                                        "shut-down\n";
+        // The line after the timestamp; then the steps at once, the last
+        // added first, and nothing of the ending at a checkpoint.
+        EXPECT_EXIT(shut_down_with_requests(c), ::testing::KilledBySignal(SIGINT),
+                    ::testing::MatchesRegex("[-0-9: ]{24}" + escaped(told) + "\\[went on\\]\n[-0-9: ]{24}" +
+                                            escaped(ended) + "\\[lock file removed\\]\n\\[the box's text\\]\n"));
+    }
+}
+
+// The steps of an ending at once run the one added last first, a step
+// added again counting as added then: the box's text that a failure's box
+// held comes before the failure's line, though a box before it had added
+// the step first.
+void say_the_failures_line() {
+    const char text[] = "[the failure's line]\n";
+    if (write(STDERR_FILENO, text, sizeof text - 1) < 0) _exit(9);
+}
+
+// Once, as the program's pending texts are written.
+void say_the_boxs_text() {
+    static volatile sig_atomic_t said = 0;
+    if (said) return;
+    said = 1;
+    const char text[] = "[the box's text]\n";
+    if (write(STDERR_FILENO, text, sizeof text - 1) < 0) _exit(9);
+}
+
+void backstop_after_a_step_added_again() {
+    stop_signals::take(1);
+    stop_signals::add_ending_step(say_the_boxs_text, stop_signals::AtOnce::RunsToo);  // an earlier box
+    stop_signals::add_ending_step(say_the_failures_line, stop_signals::AtOnce::RunsToo);
+    stop_signals::add_ending_step(say_the_boxs_text, stop_signals::AtOnce::RunsToo);  // the failure's box
+    stop_signals::add_ending_step(lock_file_removed, stop_signals::AtOnce::Only);
+    raise(SIGTERM);
+    for (;;) pause();
+}
+
+TEST(StopSignalsDeathTest, TheStepsOfAnEndingAtOnceRunTheLastAddedFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(backstop_after_a_step_added_again(), ::testing::KilledBySignal(SIGTERM),
+                "^\\[lock file removed\\]\n\\[the box's text\\]\n\\[the failure's line\\]\n$");
+}
+
+// A step for the endings at once only is no step of the ending at a
+// checkpoint: what it does there (a lock file let go before the recording
+// it guards is finished) is left to the run's own parts.
+void ended_at_a_checkpoint_with_a_step_for_the_endings_at_once() {
+    stop_signals::take();
+    stop_signals::add_ending_step(lock_file_removed, stop_signals::AtOnce::Only);
+    stop_signals::add_ending_step(ending);
+    raise(SIGHUP);
+    stop_signals::checkpoint("a loading step");
+    _exit(4);
+}
+
+TEST(StopSignalsDeathTest, AStepForTheEndingsAtOnceOnlyIsNoStepOfTheEndingAtACheckpoint) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ended_at_a_checkpoint_with_a_step_for_the_endings_at_once(), ::testing::KilledBySignal(SIGHUP),
+                "^\\[ending\\]\n$");
 }
 
 // A box waits in a process of its own. A signal while it waits ends that

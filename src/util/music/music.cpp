@@ -4,8 +4,10 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "platform/message_box.h"
+#include "platform/stop_signals.h"
 #include "platform/ticks.h"
 #include "system/fatal.h"
 #include "system/zemblasystem.h"
@@ -72,6 +74,12 @@ Music::Music() {
 }
 
 Music::~Music() {
+    // Files on a disk that stopped answering: a second stop request ends the
+    // run before the save does.
+    std::optional<platform::stop_signals::Finishing> finishing;
+    if (sync_device && sync_client)
+        finishing.emplace("saving the sync tracks",
+                          "a track file not written by then keeps what it held, the one being written may be cut short");
     if (sync_device && sync_device->save_all() != 0)
         platform::show_message_box("Failed to save sync tracks!",
                                    "Failed to save sync tracks, check your directory structure!",
