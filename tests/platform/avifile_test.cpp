@@ -330,13 +330,17 @@ TEST(AviFile, ACloseWhoseIndexCannotBeWrittenLeavesOutChunksOnlyToMakeItsRoom) {
         ASSERT_TRUE(file.create(path));
         const int video = file.create_stream(stream("vids", "Video"));
         const int audio = row.sound ? file.create_stream(stream("auds", "Sound")) : -1;
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> written;  // chunk id, data
+        // Frame n's bytes are all n, sound n's all 100 + n.
+        std::vector<std::string> written;  // "frame 0", "sound 0", ...
+        std::vector<std::vector<uint8_t>> written_data;
         for (int n = 0; n < row.frames; ++n) {
-            written.emplace_back("00db", std::vector<uint8_t>(frame_bytes, static_cast<uint8_t>(n)));
-            ASSERT_EQ(file.write(video, written.back().second.data(), frame_bytes, 1), frame_bytes);
+            written.push_back("frame " + std::to_string(n));
+            written_data.emplace_back(frame_bytes, static_cast<uint8_t>(n));
+            ASSERT_EQ(file.write(video, written_data.back().data(), frame_bytes, 1), frame_bytes);
             if (!row.sound) continue;
-            written.emplace_back("01wb", std::vector<uint8_t>(sound_bytes, static_cast<uint8_t>(100 + n)));
-            ASSERT_EQ(file.write(audio, written.back().second.data(), sound_bytes, sound_bytes), sound_bytes);
+            written.push_back("sound " + std::to_string(n));
+            written_data.emplace_back(sound_bytes, static_cast<uint8_t>(100 + n));
+            ASSERT_EQ(file.write(audio, written_data.back().data(), sound_bytes, sound_bytes), sound_bytes);
         }
         const std::string before = test_support::read_file(path);
 
@@ -354,10 +358,18 @@ TEST(AviFile, ACloseWhoseIndexCannotBeWrittenLeavesOutChunksOnlyToMakeItsRoom) {
             ADD_FAILURE() << e.what();
             continue;
         }
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> held;
-        for (const avi_test::Chunk& c : f.movi->children) held.emplace_back(c.id, c.data);
+        std::vector<std::string> held;
+        std::vector<std::vector<uint8_t>> held_data;
+        for (const avi_test::Chunk& c : f.movi->children) {
+            const bool is_frame = c.id == "00db";
+            held.push_back((is_frame ? "frame " : "sound ") +
+                           std::to_string(c.data.empty() ? -1 : c.data[0] - (is_frame ? 0 : 100)));
+            held_data.push_back(c.data);
+        }
         ASSERT_LE(row.chunks, written.size());
-        EXPECT_EQ(held, decltype(written)(written.begin(), written.begin() + row.chunks));
+        EXPECT_EQ(held, std::vector<std::string>(written.begin(), written.begin() + row.chunks));
+        EXPECT_TRUE(held_data == decltype(written_data)(written_data.begin(), written_data.begin() + row.chunks))
+            << "the chunks' bytes differ";
         const uint32_t frames = static_cast<uint32_t>((row.chunks + row.sound) / (row.sound ? 2 : 1));
         const uint32_t sounds = static_cast<uint32_t>(row.chunks) - frames;
         EXPECT_EQ(f.total_frames(), frames);
