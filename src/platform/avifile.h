@@ -134,11 +134,13 @@ public:
     // once, and the index is tried again; where that does not help either
     // (a file system whose cut frees nothing) they go back. Other errors
     // (EIO, ESTALE of a mount gone bad) leave out no chunk. Either way the
-    // file is then left without its index, as its last chunk left it; so is
-    // one that would keep no video chunk. The file holds every chunk handed
-    // to it when the close answers Indexed and error() is ""; otherwise
-    // error() says why not: a failed write, or the first thing that failed
-    // in the close. The object can then create another file.
+    // file is then left without its index, as its last chunk left it (or,
+    // should the chunks left out not all go back, with headers that count
+    // those that did); so is one that would keep no video chunk. The file
+    // holds every chunk handed to it when the close answers Indexed and
+    // error() is ""; otherwise error() says why not: a failed write, or the
+    // first thing that failed in the close. The object can then create
+    // another file.
     Closed close();
 
     // Closes the file and deletes it, unfinished: only while its path still
