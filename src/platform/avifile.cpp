@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
@@ -55,6 +56,14 @@ private:
     std::vector<uint8_t> out_;
 };
 
+AviFile::WriteCall& write_call() {
+    static AviFile::WriteCall call = ::pwritev;
+    return call;
+}
+
+// Bytes of an 'idx1' index of `entries` chunks, with its chunk header.
+uint64_t index_bytes(size_t entries) { return 8 + 16 * static_cast<uint64_t>(entries); }
+
 uint32_t chunk_id_for(size_t stream, uint32_t type) {
     const char* suffix = type == make_fourcc("auds") ? "wb" : "db";
     char id[5] = {static_cast<char>('0' + stream / 10 % 10), static_cast<char>('0' + stream % 10),
@@ -64,26 +73,40 @@ uint32_t chunk_id_for(size_t stream, uint32_t type) {
 
 }  // namespace
 
+void AviFile::set_write_call(WriteCall call) { write_call() = call ? call : ::pwritev; }
+
 AviFile::~AviFile() { close(); }
 
 bool AviFile::create(const std::string& path) {
     if (fd_ >= 0) return false;
     // Only a new file: this one never writes over a file of anybody's, and
-    // the one it could not start can be removed.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // the one it could not start can be removed. Read as well as written: a
+    // close that leaves out chunks to make room for the index keeps their
+    // bytes, to put them back should that not help.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         error_ = std::strerror(errno);
         return false;
     }
     struct stat created {};
-    ::fstat(fd_, &created);  // of an open file: it answers
+    if (::fstat(fd_, &created) != 0) {
+        // Without the file's identity every later look at its path would
+        // find another file there, "moved away": a file that cannot be told
+        // from another is not started. Made new by this call a moment ago,
+        // it goes by its name, the one thing there is to know it by.
+        error_ = std::strerror(errno);
+        ::unlink(path.c_str());
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
     device_ = created.st_dev;
     inode_ = created.st_ino;
     path_ = path;
     failed_ = false;
     lost_ = false;
-    finished_ = false;
     error_.clear();
+    write_error_ = 0;
     end_ = 0;
     streams_.clear();
     index_.clear();
@@ -122,6 +145,11 @@ void AviFile::fail(const std::string& reason) {
     failed_ = true;
 }
 
+void AviFile::fail_with(int error) {
+    write_error_ = error;
+    fail(error > 0 ? std::strerror(error) : "nothing written");
+}
+
 bool AviFile::set_stream_info(int stream, const AviStreamInfo& info) {
     if (!has_stream(stream)) return false;
     streams_[stream].info = info;
@@ -136,37 +164,54 @@ bool AviFile::set_format(int stream, const std::vector<uint8_t>& format) {
 
 bool AviFile::put(const void* a, size_t a_bytes, const void* b, size_t b_bytes, const void* c,
                   size_t c_bytes) {
+    if (failed_) return false;
     iovec pieces[3] = {{const_cast<void*>(a), a_bytes},
                        {const_cast<void*>(b), b_bytes},
                        {const_cast<void*>(c), c_bytes}};
-    iovec* next = pieces;
-    int left = 3;
-    while (!failed_) {
-        while (left > 0 && next->iov_len == 0) {
-            ++next;
-            --left;
+    const Written written = write_at(end_, pieces, 3);
+    end_ += written.bytes;
+    if (written.error != 0) fail_with(written.error);
+    return !failed_;
+}
+
+AviFile::Written AviFile::write_at(uint64_t at, iovec* pieces, int count) const {
+    Written written;
+    while (count > 0) {
+        if (pieces->iov_len == 0) {
+            ++pieces;
+            --count;
+            continue;
         }
-        if (left == 0) break;
-        const ssize_t n = ::writev(fd_, next, left);
+        const ssize_t n = write_call()(fd_, pieces, count, static_cast<off_t>(at + written.bytes));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            fail(n < 0 ? std::strerror(errno) : "nothing written");
+            written.error = n < 0 ? errno : -1;
             break;
         }
-        end_ += static_cast<uint64_t>(n);
+        written.bytes += static_cast<size_t>(n);
         // Move past what was written; a piece written in part continues.
         for (size_t done = static_cast<size_t>(n); done > 0;) {
-            const size_t step = done < next->iov_len ? done : next->iov_len;
-            next->iov_base = static_cast<char*>(next->iov_base) + step;
-            next->iov_len -= step;
+            const size_t step = std::min(done, pieces->iov_len);
+            pieces->iov_base = static_cast<char*>(pieces->iov_base) + step;
+            pieces->iov_len -= step;
             done -= step;
-            if (next->iov_len == 0) {
-                ++next;
-                --left;
+            if (pieces->iov_len == 0) {
+                ++pieces;
+                --count;
             }
         }
     }
-    return !failed_;
+    return written;
+}
+
+bool AviFile::read_at(uint64_t at, uint8_t* into, size_t bytes) const {
+    for (size_t done = 0; done < bytes;) {
+        const ssize_t n = ::pread(fd_, into + done, bytes - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 size_t AviFile::write(int stream, const void* data, size_t bytes, uint32_t samples) {
@@ -206,20 +251,20 @@ size_t AviFile::write(int stream, const void* data, size_t bytes, uint32_t sampl
 }
 
 bool AviFile::put_headers(uint64_t movi_end, Index index) {
-    const std::vector<uint8_t> header =
-        header_bytes(static_cast<uint32_t>(end_ - 8), static_cast<uint32_t>(movi_end - (header_space - 4)), index);
+    // Without the index the file ends with its movie data: whatever lies
+    // after it (a chunk or an index written in part) is no part of it.
+    const uint64_t riff_end = index == Index::Written ? end_ : movi_end;
+    std::vector<uint8_t> header = header_bytes(static_cast<uint32_t>(riff_end - 8),
+                                               static_cast<uint32_t>(movi_end - (header_space - 4)), index);
     if (header.empty()) {
         fail("its headers do not fit before its movie data");
         return false;
     }
-    for (size_t at = 0; at < header.size();) {
-        const ssize_t n = ::pwrite(fd_, header.data() + at, header.size() - at, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            fail(n < 0 ? std::strerror(errno) : "nothing written");
-            return false;
-        }
-        at += static_cast<size_t>(n);
+    iovec piece{header.data(), header.size()};
+    const Written written = write_at(0, &piece, 1);
+    if (written.error != 0) {
+        fail_with(written.error);
+        return false;
     }
     return true;
 }
@@ -342,9 +387,7 @@ std::vector<uint8_t> AviFile::header_bytes(uint32_t riff_size, uint32_t movi_siz
 }
 
 bool AviFile::cut_to(uint64_t size) {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 ||
-        ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) != static_cast<off_t>(size))
-        return false;
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
     end_ = size;
     return true;
 }
@@ -362,39 +405,115 @@ bool AviFile::put_index() {
     return put(idx1.data().data(), idx1.size());
 }
 
-bool AviFile::close() {
-    if (fd_ < 0) return true;
+AviFile::Closed AviFile::close() {
+    if (fd_ < 0) return Closed::Indexed;
     // After a failed write the chunks written whole still make a playable
     // file: it ends after the last of them (write cut it there), then the
-    // index. When the index does not fit either, whether a chunk failed
-    // before or not, the last chunks make room for it.
-    bool whole = !failed_;
+    // index.
     failed_ = false;
-    uint64_t movi_end = end_;
-    while (!put_index()) {
-        whole = false;
-        if (index_.empty()) break;
-        const IndexEntry last = index_.back();
-        movi_end = last.offset + (header_space - 4);
-        if (!cut_to(movi_end)) break;
-        streams_[last.stream].length -= last.samples;
-        index_.pop_back();
-        failed_ = false;
-    }
-
+    const uint64_t movi_end = end_;
+    Closed closed = Closed::Indexed;
+    if (!put_index())
+        closed = close_without_index(movi_end);
     // The headers go over those written as the file grew, now with the
     // index.
-    if (!failed_) put_headers(movi_end, Index::Written);
+    else if (!put_headers(movi_end, Index::Written))
+        closed = Closed::Unfinished;
     // Finished where it went, if anywhere; but not where it was to be.
     if (path_names_file() == Named::No) {
         lost_ = true;
         fail(lost_reason);
+        closed = Closed::Unfinished;
     }
-    if (::close(fd_) != 0) fail(std::strerror(errno));
-    finished_ = !failed_;
+    if (::close(fd_) != 0) {
+        fail(std::strerror(errno));
+        closed = Closed::Unfinished;
+    }
     fd_ = -1;
     index_.clear();
-    return whole && !failed_;
+    return closed;
+}
+
+AviFile::Closed AviFile::close_without_index(uint64_t movi_end) {
+    failed_ = false;
+    // Chunks left out make room, and cure nothing else: a mount gone bad
+    // (EIO, ESTALE) would take them all, one by one, and leave no frame of
+    // a file that played whole up to its close.
+    if (write_error_ == ENOSPC || write_error_ == EFBIG || write_error_ == EDQUOT)
+        return make_room_for_index(movi_end);
+    // The chunks and headers as the last chunk left them: the file plays
+    // them all, without its index. What of the index got written lies past
+    // the RIFF size the headers give, where players look for nothing.
+    if (end_ > movi_end) cut_to(movi_end);
+    return Closed::WithoutIndex;
+}
+
+AviFile::Closed AviFile::make_room_for_index(uint64_t movi_end) {
+    // The last chunks, as many as the index of those before them needs, so
+    // that the file ends no further than it does now (what of the index got
+    // written included): a file system that frees what is cut has that room.
+    const std::vector<IndexEntry> all = index_;
+    const auto chunk_start = [&all](size_t i) { return all[i].offset + uint64_t{header_space - 4}; };
+    size_t keep = all.size();
+    uint64_t cut_at = movi_end;
+    while (keep > 0 && cut_at + index_bytes(keep) > end_) cut_at = chunk_start(--keep);
+    // A file left without a frame would play nothing: it keeps its chunks
+    // instead, without the index.
+    bool frame_kept = false;
+    for (size_t i = 0; i < keep && !frame_kept; ++i)
+        frame_kept = streams_[all[i].stream].info.type == make_fourcc("vids");
+    // Kept here until the index is written: at most the index's size and
+    // one chunk.
+    std::vector<uint8_t> left_out(movi_end - cut_at);
+    if (!frame_kept || !read_at(cut_at, left_out.data(), left_out.size()) || !cut_to(cut_at)) {
+        if (end_ > movi_end) cut_to(movi_end);
+        return Closed::WithoutIndex;
+    }
+    // The streams' lengths without the chunks from `first` on, and with them.
+    const auto leave_out_from = [&](size_t first) {
+        for (size_t i = first; i < all.size(); ++i) streams_[all[i].stream].length -= all[i].samples;
+    };
+    const auto count_again_from = [&](size_t first) {
+        for (size_t i = first; i < all.size(); ++i) streams_[all[i].stream].length += all[i].samples;
+    };
+    leave_out_from(keep);
+    index_.resize(keep);
+    bool headers_written_over = false;
+    if (put_index()) {
+        headers_written_over = true;
+        if (put_headers(cut_at, Index::Written)) return Closed::LastChunksLeftOut;
+    }
+
+    // The cut did not help (a file system whose cut frees nothing: one with
+    // snapshots, a full metadata area): no further cut. The chunks go back
+    // where they were, over what of the index got written.
+    failed_ = false;
+    index_ = all;
+    count_again_from(keep);
+    iovec piece{left_out.data(), left_out.size()};
+    const Written back = write_at(cut_at, &piece, 1);
+    end_ = std::max(end_, cut_at + back.bytes);
+    if (back.error == 0) {
+        if (end_ > movi_end) cut_to(movi_end);
+        // The headers as the last chunk left them: written again only when
+        // a failed write over them may have changed them.
+        if (headers_written_over && !put_headers(movi_end, Index::None)) return Closed::Unfinished;
+        return Closed::WithoutIndex;
+    }
+    // Those that went back whole stay; the headers come to them, as after a
+    // write that failed, and the file still plays.
+    size_t kept = keep;
+    uint64_t kept_end = cut_at;
+    while (kept < all.size()) {
+        const uint64_t chunk_end = kept + 1 < all.size() ? chunk_start(kept + 1) : movi_end;
+        if (chunk_end > cut_at + back.bytes) break;
+        kept_end = chunk_end;
+        ++kept;
+    }
+    leave_out_from(kept);
+    index_.resize(kept);
+    cut_to(kept_end);
+    return put_headers(kept_end, Index::None) ? Closed::WithoutIndex : Closed::Unfinished;
 }
 
 void AviFile::discard() {
@@ -404,7 +523,6 @@ void AviFile::discard() {
     if (path_names_file() == Named::Yes) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
-    finished_ = false;
     streams_.clear();
     index_.clear();
 }

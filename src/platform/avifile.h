@@ -9,7 +9,10 @@
 // process killed, the power cut) holds a header list and a 'movi' list that
 // describe every chunk written whole before the cut, and nothing after it.
 // Closing the file adds the 'idx1' index and writes the headers once more,
-// now saying the file has its index.
+// now saying the file has its index. A close that cannot write the index
+// leaves out chunks only where that makes the room the index needs, and
+// otherwise leaves the file as its last chunk left it: players read it
+// without the index.
 //
 // Layout of a closed file:
 //   RIFF 'AVI ' { LIST 'hdrl' { avih, LIST 'strl' { strh, strf, strn } ... },
@@ -20,6 +23,9 @@
 // sits in fixed space at the start, since a stream may be added after the
 // first chunks were written.
 #pragma once
+
+#include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstdint>
 #include <string>
@@ -62,7 +68,8 @@ public:
     // Creates the file, which must not exist yet, and reserves its header
     // space. False when it cannot be created (error() says why), or this
     // object already has a file open; a file created whose header space
-    // could not be written is removed again.
+    // could not be written, or that the system cannot identify (fstat
+    // fails), is removed again.
     //
     // The file is this object's only while its path leads to it: one moved
     // away, removed or replaced by another process while it is written
@@ -90,8 +97,9 @@ public:
     // second) fails it too, the chunk kept.
     size_t write(int stream, const void* data, size_t bytes, uint32_t samples);
 
-    // The system's reason for the first failed write of this file, "" if
-    // none, or for a file that could not be created.
+    // The system's reason for the first failed write of this file (the
+    // index's, when that was the first), "" if none, or for a file that
+    // could not be created.
     const std::string& error() const { return error_; }
     // Whether the file was found no longer under its path (error() then
     // says so): its chunks are wherever it went, or nowhere.
@@ -101,21 +109,49 @@ public:
     // what the finished file holds. 0 for an unknown stream.
     uint32_t length(int stream) const;
 
+    // How a close left the file.
+    enum class Closed {
+        // Finished: its index, headers and sizes written (also the answer
+        // when no file is open).
+        Indexed,
+        // Finished with its index, without its last chunks: the index could
+        // not be written for want of room (a full disk or quota, a file-size
+        // limit), and leaving out as many chunks as it takes made that room.
+        LastChunksLeftOut,
+        // Left without its index, which could not be written: its chunks
+        // and headers as its last chunk left them, so it plays every chunk
+        // they count (players read the chunks in order).
+        WithoutIndex,
+        // Its headers could not be written, it is no longer under its path,
+        // or the system could not close it (error() says which).
+        Unfinished,
+    };
+
     // Finishes the file: index, headers, sizes; after a failed write, of the
-    // chunks written whole, so the file still plays. When the index does not
-    // fit (the disk fills, or the file-size limit falls, inside it), the last
-    // chunks are left out to make room for it. False when the file could not
-    // be finished with every chunk handed to it: a failed write, chunks left
-    // out, headers that could not be written, or a file no longer under its
-    // path (error() says why). The object can then create another file.
-    bool close();
-    // Whether the last close finished the file, whatever failed before: its
-    // index, headers and sizes written, so it plays.
-    bool finished() const { return finished_; }
+    // chunks written whole, so the file still plays. When the index cannot
+    // be written for want of room (ENOSPC, EFBIG, EDQUOT), as many of the
+    // last chunks as the index of those before them needs are left out,
+    // once, and the index is tried again; where that does not help either
+    // (a file system whose cut frees nothing) they go back. Other errors
+    // (EIO, ESTALE of a mount gone bad) leave out no chunk. Either way the
+    // file is then left without its index, as its last chunk left it (or,
+    // should the chunks left out not all go back, with headers that count
+    // those that did); so is one that would keep no video chunk. The file
+    // holds every chunk handed to it when the close answers Indexed and
+    // error() is ""; otherwise error() says why not: a failed write, or the
+    // first thing that failed in the close. The object can then create
+    // another file.
+    Closed close();
 
     // Closes the file and deletes it, unfinished: only while its path still
     // leads to it.
     void discard();
+
+    // The call that writes bytes at a place in a file: the system's
+    // pwritev(2), unless a test puts another in its place (a disk that
+    // fails the index, a mount gone bad); nullptr puts the system's back.
+    using WriteCall = ssize_t (*)(int fd, const iovec* pieces, int count, off_t at);
+    static void set_write_call(WriteCall call);
 
 private:
     struct Stream {
@@ -137,17 +173,33 @@ private:
     // cannot say (a network file system that does not answer).
     enum class Named { Yes, No, Unknown };
 
+    // What a write at a place wrote: its bytes, and the system's error
+    // number when it stopped short (-1: it wrote nothing, without one).
+    struct Written {
+        size_t bytes = 0;
+        int error = 0;
+    };
+
     bool has_stream(int stream) const;
     // Keeps the first reason; the file takes no more writes.
     void fail(const std::string& reason);
+    void fail_with(int error);
     // Cuts the file back to `size` bytes and appends from there.
     bool cut_to(uint64_t size);
     bool put_index();
+    // What became of a file whose index could not be written, its movie
+    // data ending at `movi_end`.
+    Closed close_without_index(uint64_t movi_end);
+    // Leaves out the last chunks that make room for the index, once, and
+    // writes it and the headers (LastChunksLeftOut); where that fails too,
+    // puts those chunks back (WithoutIndex).
+    Closed make_room_for_index(uint64_t movi_end);
     // The space at the start of the file, filled in; empty when the header
     // list does not fit in it.
     std::vector<uint8_t> header_bytes(uint32_t riff_size, uint32_t movi_size, Index index) const;
     // Writes the headers over the start of the file, for a 'movi' list that
-    // ends at `movi_end` and a file that ends where it ends now.
+    // ends at `movi_end`, and a file that ends there (Index::None) or where
+    // it ends now (after its index).
     bool put_headers(uint64_t movi_end, Index index);
     Named path_names_file() const;
     // With the first chunk, then once a second: has the disk start writing
@@ -156,14 +208,19 @@ private:
     // Appends the pieces in one system call where the system allows.
     bool put(const void* a, size_t a_bytes, const void* b = nullptr, size_t b_bytes = 0,
              const void* c = nullptr, size_t c_bytes = 0);
+    // Writes the pieces at `at`, through the write call, however many calls
+    // it takes.
+    Written write_at(uint64_t at, iovec* pieces, int count) const;
+    // Reads `bytes` bytes at `at`; false when the system cannot.
+    bool read_at(uint64_t at, uint8_t* into, size_t bytes) const;
 
     int fd_ = -1;
     std::string path_;
     uint64_t device_ = 0, inode_ = 0;  // of the file created
     bool failed_ = false;
     bool lost_ = false;
-    bool finished_ = false;
     std::string error_;
+    int write_error_ = 0;  // the system's error number of the last failed append
     uint64_t end_ = 0;  // file size so far
     int64_t last_push_ms_ = 0;  // when the disk was last told to write the file
     std::vector<Stream> streams_;

@@ -29,6 +29,10 @@
 //                           seconds instead of the program's
 //   --flock-fails           runs as on a file system that cannot lock (some
 //                           network and FUSE mounts): flock fails with ENOLCK
+//   --index-write-fails EIO|ENOSPC
+//                           every write of a part's index fails with that
+//                           error, as on a mount gone bad, or on a full file
+//                           system whose cut frees nothing
 //
 // It says "The show runs" as the show's message loop starts, and as a stop
 // signal ends the run by the program's own ending (not the backstop's, which
@@ -46,6 +50,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/avifile.h"
 #include "platform/file_lock.h"
 #include "platform/stop_signals.h"
 #include "program.h"
@@ -168,11 +173,23 @@ int failing_flock(int, int) {
     return -1;
 }
 
+int index_write_error = 0;
+
+// Writes that begin with an index ("idx1") fail; the others go through.
+ssize_t failing_index_write(int fd, const iovec* pieces, int count, off_t at) {
+    if (count > 0 && pieces[0].iov_len >= 4 && std::memcmp(pieces[0].iov_base, "idx1", 4) == 0) {
+        errno = index_write_error;
+        return -1;
+    }
+    return ::pwritev(fd, pieces, count, at);
+}
+
 [[noreturn]] void usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s <production id> [--pause-at <place>] [--answer run|avi <WxH>] [--sync-client]\n"
                  "       [--sync-port <n>] [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n"
-                 "       [--hold-at <place> <seconds>] [--backstop <seconds>] [--flock-fails]\n",
+                 "       [--hold-at <place> <seconds>] [--backstop <seconds>] [--flock-fails]\n"
+                 "       [--index-write-fails EIO|ENOSPC]\n",
                  program);
     std::exit(2);
 }
@@ -220,6 +237,11 @@ int main(int argc, char** argv) {
             ++i;  // taken above
         } else if (option == "--flock-fails") {
             platform::FileLock::set_lock_call(failing_flock);
+        } else if (option == "--index-write-fails" && i + 1 < argc) {
+            const std::string error = argv[++i];
+            if (error != "EIO" && error != "ENOSPC") usage(argv[0]);
+            index_write_error = error == "EIO" ? EIO : ENOSPC;
+            platform::AviFile::set_write_call(failing_index_write);
         } else {
             usage(argv[0]);
         }

@@ -1,7 +1,14 @@
 #include "platform/avifile.h"
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -39,8 +46,8 @@ TEST(AviFile, PadsOddChunksToEvenOffsets) {
     EXPECT_EQ(file.write(audio, data, 3, 3), 3u);
     EXPECT_EQ(file.write(video, data, 5, 1), 5u);
     EXPECT_EQ(file.write(2, data, 5, 1), 0u) << "no such stream";
-    ASSERT_TRUE(file.close());
-    EXPECT_TRUE(file.close()) << "closing twice is harmless";
+    ASSERT_EQ(file.close(), AviFile::Closed::Indexed);
+    EXPECT_EQ(file.close(), AviFile::Closed::Indexed) << "closing twice is harmless";
 
     avi_test::AviFile f = avi_test::read_avi(dir.file("odd.avi"));  // checks every size
     ASSERT_EQ(f.streams.size(), 2u);
@@ -68,7 +75,7 @@ TEST(AviFile, RefusesChunksBeyondRiffSizes) {
     EXPECT_EQ(file.write(video, &byte, size_t{1} << 32, 1), 0u);
     EXPECT_EQ(file.write(video, &byte, 0xFFFFFFFFu - AviFile::header_space, 1), 0u);
     EXPECT_EQ(file.write(video, &byte, 1, 1), 1u);
-    ASSERT_TRUE(file.close());
+    ASSERT_EQ(file.close(), AviFile::Closed::Indexed);
     EXPECT_EQ(avi_test::read_avi(dir.file("big.avi")).index.size(), 1u);
 }
 
@@ -84,7 +91,8 @@ TEST(AviFile, ReportsFailedWrites) {
     EXPECT_EQ(file.write(video, frame.data(), frame.size(), 1), 0u);
     EXPECT_EQ(file.error(), "File too large");
     EXPECT_EQ(file.write(video, frame.data(), 1, 1), 0u) << "a failed file stays failed";
-    EXPECT_FALSE(file.close());
+    EXPECT_EQ(file.close(), AviFile::Closed::Indexed) << "finished with the chunks written whole: none";
+    EXPECT_EQ(file.error(), "File too large") << "not with every chunk";
 }
 
 // The headers describe the chunks written whole at every moment, before
@@ -135,7 +143,7 @@ TEST(AviFile, CreatesOnlyANewFileItCanStart) {
     EXPECT_FALSE(file.is_open());
     EXPECT_FALSE(std::filesystem::exists(dir.file("small.avi")));
     ASSERT_TRUE(file.create(dir.file("small.avi"))) << "the object can create another file";
-    EXPECT_TRUE(file.close());
+    EXPECT_EQ(file.close(), AviFile::Closed::Indexed);
 }
 
 // What another process may do to a file while it is written (a second
@@ -186,13 +194,13 @@ TEST(AviFile, AFileTakenFromUnderItsPathIsLeftAloneAndFailsTheWriting) {
                     take();
                     EXPECT_EQ(file.write(video, data, sizeof data, 1), 0u);
                     EXPECT_EQ(file.write(video, data, sizeof data, 1), 0u) << "a failed file stays failed";
-                    EXPECT_FALSE(file.close());
+                    EXPECT_EQ(file.close(), AviFile::Closed::Unfinished) << "not where it was to be";
                     chunks = 1;  // the chunk that found it gone is kept
                     break;
                 case End::CloseAfterAChunk:
                     ASSERT_EQ(file.write(video, data, sizeof data, 1), sizeof data);
                     take();
-                    EXPECT_FALSE(file.close());
+                    EXPECT_EQ(file.close(), AviFile::Closed::Unfinished) << "not where it was to be";
                     chunks = 1;
                     break;
                 case End::Discard:
@@ -204,7 +212,6 @@ TEST(AviFile, AFileTakenFromUnderItsPathIsLeftAloneAndFailsTheWriting) {
             if (end.end != End::Discard) {
                 EXPECT_TRUE(file.lost());
                 EXPECT_EQ(file.error(), "moved away, removed or replaced while it was being written");
-                EXPECT_FALSE(file.finished()) << "not where it was to be";
             }
             if (taking.another_made) {
                 EXPECT_EQ(test_support::read_file(path), "another's");
@@ -226,8 +233,200 @@ TEST(AviFile, NothingWorksWithoutAFile) {
     EXPECT_FALSE(file.set_format(0, {1}));
     const uint8_t byte = 1;
     EXPECT_EQ(file.write(0, &byte, 1, 1), 0u);
-    EXPECT_TRUE(file.close());
+    EXPECT_EQ(file.close(), AviFile::Closed::Indexed);
     EXPECT_FALSE(file.create("/nonexistent-folder/x.avi"));
+}
+
+// The disk under the file, through the file's write call: it fails the
+// writes of an index (those that begin with "idx1") with `error`, the first
+// `failures` of them (-1: every one); once one has failed, the writes that
+// put chunks back (any but the headers', which go at 0) take `room` bytes
+// in all (-1: as many as they bring), then fail with ENOSPC.
+struct IndexWriteFailure {
+    int error = 0;
+    int failures = 0;
+    long room = -1;
+};
+
+IndexWriteFailure failing;
+bool index_failed = false;
+
+ssize_t write_failing_the_index(int fd, const iovec* pieces, int count, off_t at) {
+    if (count > 0 && pieces[0].iov_len >= 4 && std::memcmp(pieces[0].iov_base, "idx1", 4) == 0 &&
+        failing.failures != 0) {
+        if (failing.failures > 0) --failing.failures;
+        index_failed = true;
+        errno = failing.error;
+        return -1;
+    }
+    if (index_failed && at != 0 && failing.room >= 0) {
+        if (failing.room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = ::pwrite(fd, pieces[0].iov_base,
+                                   std::min(pieces[0].iov_len, static_cast<size_t>(failing.room)), at);
+        if (n > 0) failing.room -= n;
+        return n;
+    }
+    return ::pwritev(fd, pieces, count, at);
+}
+
+// The file's writes go to that disk for the object's lifetime.
+class ScopedIndexWriteFailure {
+public:
+    explicit ScopedIndexWriteFailure(const IndexWriteFailure& how) {
+        failing = how;
+        index_failed = false;
+        AviFile::set_write_call(write_failing_the_index);
+    }
+    ~ScopedIndexWriteFailure() { AviFile::set_write_call(nullptr); }
+};
+
+// A close whose index cannot be written leaves out chunks only to make the
+// room the index needs. An error that leaving chunks out does not cure (a
+// mount gone bad: EIO, ESTALE) leaves the file as its last chunk left it,
+// byte for byte: it plays every chunk, without its index. An error of room
+// (a full disk or quota, a file-size limit) leaves out as many of the last
+// chunks as the index of those before them needs, once; where the index
+// still cannot be written (a file system whose cut frees nothing) they go
+// back, as many as the disk takes again, and the headers count the chunks
+// there are. A file that would be left without a frame keeps its chunks.
+// (Any failure of the index cut the last chunk and tried again, until no
+// chunk was left: a file that played whole up to its close was left with
+// its headers alone.)
+TEST(AviFile, ACloseWhoseIndexCannotBeWrittenLeavesOutChunksOnlyToMakeItsRoom) {
+    // Frames of 100 bytes and sounds of 40, chunks of 108 and 48 bytes. Of
+    // twelve of each, the last five chunks (sound 9 to sound 11, 360 bytes)
+    // make room for the index of the 19 before them (312 bytes), the last
+    // four (312 bytes) not for that of 20 (328 bytes).
+    const size_t frame_bytes = 100, sound_bytes = 40;
+    const struct {
+        const char* what;
+        IndexWriteFailure failure;
+        int frames;  // written, each followed by a sound when `sound`
+        bool sound;
+        AviFile::Closed closed;
+        size_t chunks;  // the first ones written, which the file holds
+    } rows[] = {
+        {"EIO at every try", {EIO, -1, -1}, 12, true, AviFile::Closed::WithoutIndex, 24},
+        {"ESTALE at every try", {ESTALE, -1, -1}, 12, true, AviFile::Closed::WithoutIndex, 24},
+        {"ENOSPC that a cut cures", {ENOSPC, 1, -1}, 12, true, AviFile::Closed::LastChunksLeftOut, 19},
+        {"EFBIG that a cut cures", {EFBIG, 1, -1}, 12, true, AviFile::Closed::LastChunksLeftOut, 19},
+        {"EDQUOT that a cut cures", {EDQUOT, 1, -1}, 12, true, AviFile::Closed::LastChunksLeftOut, 19},
+        {"ENOSPC that a cut does not cure", {ENOSPC, -1, -1}, 12, true, AviFile::Closed::WithoutIndex, 24},
+        {"ENOSPC that a cut does not cure, no chunk going back", {ENOSPC, -1, 0}, 12, true,
+         AviFile::Closed::WithoutIndex, 19},
+        {"ENOSPC that a cut does not cure, two chunks going back whole", {ENOSPC, -1, 108 + 48 + 10}, 12, true,
+         AviFile::Closed::WithoutIndex, 21},
+        {"ENOSPC in a file of one frame, which a cut would leave without one", {ENOSPC, 1, -1}, 1, false,
+         AviFile::Closed::WithoutIndex, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        test_support::TempDir dir;
+        const std::string path = dir.file("part.avi");
+        AviFile file;
+        ASSERT_TRUE(file.create(path));
+        const int video = file.create_stream(stream("vids", "Video"));
+        const int audio = row.sound ? file.create_stream(stream("auds", "Sound")) : -1;
+        // Frame n's bytes are all n, sound n's all 100 + n.
+        std::vector<std::string> written;  // "frame 0", "sound 0", ...
+        std::vector<std::vector<uint8_t>> written_data;
+        for (int n = 0; n < row.frames; ++n) {
+            written.push_back("frame " + std::to_string(n));
+            written_data.emplace_back(frame_bytes, static_cast<uint8_t>(n));
+            ASSERT_EQ(file.write(video, written_data.back().data(), frame_bytes, 1), frame_bytes);
+            if (!row.sound) continue;
+            written.push_back("sound " + std::to_string(n));
+            written_data.emplace_back(sound_bytes, static_cast<uint8_t>(100 + n));
+            ASSERT_EQ(file.write(audio, written_data.back().data(), sound_bytes, sound_bytes), sound_bytes);
+        }
+        const std::string before = test_support::read_file(path);
+
+        {
+            ScopedIndexWriteFailure failure(row.failure);
+            EXPECT_EQ(file.close(), row.closed);
+        }
+        EXPECT_EQ(file.error(), std::strerror(row.failure.error));
+
+        const bool indexed = row.closed == AviFile::Closed::LastChunksLeftOut;
+        avi_test::AviFile f;
+        try {
+            f = avi_test::read_avi(path, indexed ? avi_test::Ending::Finished : avi_test::Ending::CutOff);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        std::vector<std::string> held;
+        std::vector<std::vector<uint8_t>> held_data;
+        for (const avi_test::Chunk& c : f.movi->children) {
+            const bool is_frame = c.id == "00db";
+            held.push_back((is_frame ? "frame " : "sound ") +
+                           std::to_string(c.data.empty() ? -1 : c.data[0] - (is_frame ? 0 : 100)));
+            held_data.push_back(c.data);
+        }
+        ASSERT_LE(row.chunks, written.size());
+        EXPECT_EQ(held, std::vector<std::string>(written.begin(), written.begin() + row.chunks));
+        EXPECT_TRUE(held_data == decltype(written_data)(written_data.begin(), written_data.begin() + row.chunks))
+            << "the chunks' bytes differ";
+        const uint32_t frames = static_cast<uint32_t>((row.chunks + row.sound) / (row.sound ? 2 : 1));
+        const uint32_t sounds = static_cast<uint32_t>(row.chunks) - frames;
+        EXPECT_EQ(f.total_frames(), frames);
+        EXPECT_EQ(f.streams.at(0).length(), frames);
+        EXPECT_EQ(file.length(video), frames);
+        if (row.sound) {
+            EXPECT_EQ(f.streams.at(1).length(), sounds * sound_bytes);
+            EXPECT_EQ(file.length(audio), sounds * sound_bytes);
+        }
+        if (indexed) {
+            EXPECT_EQ(f.avih_field(3), 0x10u | 0x100u) << "has its index";
+            EXPECT_EQ(f.index.size(), row.chunks);
+            EXPECT_LE(f.bytes.size(), before.size()) << "the index fits where the chunks left out were";
+        } else {
+            EXPECT_EQ(f.avih_field(3), 0x100u) << "says it has no index";
+            EXPECT_EQ(f.riff.count("idx1"), 0u);
+            EXPECT_EQ(f.tail, 0u) << "nothing after its movie data";
+        }
+        if (row.chunks == written.size() && !indexed) {
+            EXPECT_TRUE(test_support::read_file(path) == before) << "not as its last chunk left it";
+        }
+    }
+}
+
+// In a forked child: from here on the system cannot say what an open file
+// is (fstat fails with EIO, as on a FUSE mount gone bad); false where it
+// refuses the filter.
+bool fstat_fails() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fstat, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_newfstatat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+// A file the system cannot say the identity of as it is made (fstat fails)
+// is not started: every later look at its path would take what is there for
+// another file, "moved away". The create fails with the system's reason and
+// the file it made goes. (fstat's result went unchecked: the identity stayed
+// 0, the first chunk failed the file as moved away, and the file stayed.)
+TEST(AviFile, AFileTheSystemCannotIdentifyIsNotStarted) {
+    test_support::TempDir dir;
+    const std::string path = dir.file("part.avi");
+    test_support::ForkedChild child([&path] {
+        if (!fstat_fails()) return 2;
+        AviFile file;
+        if (file.create(path)) return 3;
+        if (file.error() != std::strerror(EIO)) return 4;
+        return 0;
+    });
+    EXPECT_EQ(child.wait(60), 0) << "2: no filter, 3: created, 4: another reason";
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -549,16 +549,26 @@ bool AVIWriter::release_streams() {
     // A write that failed has said why already; the part is still finished
     // with what was written whole, and plays.
     const bool write_failed_before = !s.file.error().empty();
-    if (s.file.close()) return true;
+    const platform::AviFile::Closed closed = s.file.close();
+    if (closed == platform::AviFile::Closed::Indexed && s.file.error().empty()) return true;
     if (write_failed_before) return false;
     const std::string part = part_name(s.base_name, s.part);
     const std::string reason = s.file.error().empty() ? "the file could not be finished" : s.file.error();
-    if (s.file.finished())
-        LOG_INFO("Failed to write the index of " << part << ": " << reason
-                                                 << "; its last chunks were left out, so it plays with "
-                                                 << s.file.length(video_stream) << " frames\n");
-    else
-        std::fputs(("AVIWriter: Exception in cleanup: " + part + ": " + reason + "\n").c_str(), stdout);
+    switch (closed) {
+        case platform::AviFile::Closed::LastChunksLeftOut:
+            LOG_INFO("Failed to write the index of " << part << ": " << reason
+                                                     << "; its last chunks were left out, so it plays with "
+                                                     << s.file.length(video_stream) << " frames\n");
+            break;
+        case platform::AviFile::Closed::WithoutIndex:
+            LOG_INFO("Failed to write the index of " << part << ": " << reason << "; it plays without its index, with "
+                                                     << s.file.length(video_stream) << " frames\n");
+            break;
+        case platform::AviFile::Closed::Indexed:
+        case platform::AviFile::Closed::Unfinished:
+            std::fputs(("AVIWriter: Exception in cleanup: " + part + ": " + reason + "\n").c_str(), stdout);
+            break;
+    }
     std::fflush(stdout);
     return fail_write(reason);
 }

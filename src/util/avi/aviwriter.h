@@ -27,7 +27,8 @@
 // process killed (SIGKILL, the out-of-memory killer) leaves parts that play
 // every frame written whole. An ending the run sees (a fatal error, an exit,
 // the fatal layer's exit hooks) finishes the part being written, with its
-// index, and lets the lock go. A part that holds no frame is not kept: it
+// index (see close for one whose index cannot be written), and lets the
+// lock go. A part that holds no frame is not kept: it
 // has no video format, and no player reads it.
 #pragma once
 
@@ -89,8 +90,12 @@ public:
     bool write_audio(const void* data, int count);
     // Finishes the part being written and ends the recording. False when
     // the part could not be finished with every frame and sound written to
-    // it (write_error says why): when its index does not fit, its last
-    // chunks are left out so that it still plays.
+    // it (write_error says why). A part whose index cannot be written still
+    // plays: for want of room (a full disk or quota, a file-size limit) it
+    // is finished without its last chunks where leaving them out makes the
+    // room, and otherwise it is left without its index, with every frame
+    // written to it; a console line says which, and how many frames it
+    // plays.
     bool close();
     // The process that opened the recording (0 before open): only it
     // finishes the recording's part when a run ends.

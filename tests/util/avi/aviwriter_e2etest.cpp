@@ -1,10 +1,14 @@
-// Two recordings of one show in one folder on a file system that cannot
-// lock (flock fails with ENOLCK, as on some network and FUSE mounts), run
-// by tests/drivers/program_driver.cpp, the real program with a way to fail
-// its locks and to hold a run where a row needs it.
+// Recordings of the show whose disk fails them, run by
+// tests/drivers/program_driver.cpp, the real program with a way to fail its
+// locks or the writes of a part's index, and to hold a run where a row
+// needs it: two recordings of one show in one folder on a file system that
+// cannot lock (flock fails with ENOLCK, as on some network and FUSE mounts),
+// and recordings whose part's index cannot be written.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,6 +17,7 @@
 #include "support/e2e_display.h"
 #include "support/show_run.h"
 #include "support/test_support.h"
+#include "util/avi/avi_reader.h"
 
 namespace {
 
@@ -117,6 +122,97 @@ TEST(RecordingWithoutALockE2ETest, OfTwoRecordingsInOneFolderEachKeepsItsFramesO
         }
         for (const std::string& name : names_in(work.path()))
             EXPECT_FALSE(fs::is_directory(work.file(name))) << "an earlier take's folder: " << name;
+        EXPECT_FALSE(fs::exists(work.file(std::string(".") + kTitle + ".avi.lock")));
+    }
+}
+
+// A recording whose part's index cannot be written, by an error that
+// leaving chunks out does not cure (EIO of a mount gone bad; ENOSPC of a
+// full file system whose cut frees nothing), ended in the show by SIGTERM
+// or by Escape: the part is left without its index and plays every frame
+// written to it, at least those of the last progress line; the run ends
+// with status 1, its console saying that the part plays without its index,
+// with how many frames, and why. With Escape the failure's box waits for
+// its answer. (Such a close cut every chunk of the part: 4096 bytes were
+// left that nothing could play, where hundreds of frames had been written.)
+TEST(RecordingWhoseIndexCannotBeWrittenE2ETest, ThePartPlaysEveryFrameWithoutItsIndexAndTheRunFails) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const struct {
+        const char* what;
+        const char* error;   // the driver's --index-write-fails
+        const char* reason;  // the system's words for it
+        bool by_escape;      // otherwise SIGTERM
+    } rows[] = {
+        {"EIO, ended by SIGTERM", "EIO", "Input/output error", false},
+        {"EIO, ended by Escape", "EIO", "Input/output error", true},
+        {"ENOSPC that a cut does not cure, ended by SIGTERM", "ENOSPC", "No space left on device", false},
+        {"ENOSPC that a cut does not cure, ended by Escape", "ENOSPC", "No space left on device", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir work, out;
+        fs::copy_file(binary_path("run/debug/data.tlx"), work.file("data.tlx"));
+        ProgramRun::Options options =
+            ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display);
+        options.output_file = out.file("run.txt");
+        options.arguments = {"0", "--answer", "avi", "320x180", "--index-write-fails", row.error,
+                             "--pause-at", "recording progress"};
+        ProgramRun run(options);
+        // Held at its first progress line: the show records.
+        ASSERT_TRUE(run.wait_for_line("Paused at recording progress", 120)) << run.output();
+        const unsigned held_at = last_progress_frames(run.output());
+        ASSERT_GT(held_at, 0u) << run.output();
+
+        const std::string part = std::string(kTitle) + ".01.avi";
+        const std::string said = "Failed to write the index of " + part + ": " + row.reason +
+                                 "; it plays without its index, with ";
+        if (row.by_escape) {
+            ASSERT_TRUE(run.signal_program(SIGUSR1));
+            const std::string show =
+                wait_for_window(display, kTitle, [](const Geometry& g) { return g.width == 320; }, 60);
+            ASSERT_FALSE(show.empty()) << run.output();
+            // The show ends, the part is closed and the run fails: its box
+            // waits for an answer. A key can go astray while a loaded
+            // machine moves the focus.
+            Window box;
+            for (int press = 0; press < 20 && box.id.empty() && run.running(); ++press) {
+                press_keys(display, show, "Escape");
+                box = wait_for_error_box(display, run, 3, screenshot_path(out.path(), "failed.png"));
+            }
+            ASSERT_FALSE(box.id.empty()) << run.output();
+            for (int press = 0; press < 20 && run.running(); ++press) {
+                press_keys(display, box.id, "Return");
+                run.wait(3);
+            }
+        } else {
+            ASSERT_TRUE(run.signal_program(SIGTERM));
+        }
+        EXPECT_EQ(run.wait(60), 1) << run.output();
+
+        const std::string output = run.output();
+        const size_t line = output.find(said);
+        EXPECT_NE(line, std::string::npos) << output;
+        unsigned frames_said = 0;
+        if (line != std::string::npos) {
+            frames_said = static_cast<unsigned>(std::strtoul(output.c_str() + line + said.size(), nullptr, 10));
+            EXPECT_EQ(output.compare(line + said.size() + std::to_string(frames_said).size(), 8, " frames\n"), 0)
+                << output;
+        }
+        EXPECT_EQ(fatal_lines_with(output, "Failed to finish video file " + part + ": " + row.reason), 1) << output;
+
+        // The part as its last chunk left it: every frame, no index.
+        const unsigned played = expect_parts_play_whole(work.path(), kTitle, false);
+        const unsigned reported = last_progress_frames(output);
+        std::printf("[          ] %s: %u frames play, the last progress line said %u (%u when held)\n", row.what,
+                    played, reported, held_at);
+        EXPECT_GE(played, reported) << output;
+        EXPECT_EQ(played, frames_said) << output;
+        try {
+            EXPECT_EQ(avi_test::read_avi(work.file(part), avi_test::Ending::CutOff).riff.count("idx1"), 0u);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
         EXPECT_FALSE(fs::exists(work.file(std::string(".") + kTitle + ".avi.lock")));
     }
 }

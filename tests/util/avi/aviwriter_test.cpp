@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/avifile.h"
 #include "platform/file_lock.h"
 #include "support/test_support.h"
 #include "util/avi/avi_reader.h"
@@ -1178,6 +1181,72 @@ TEST(AviWriter, PartsLeftByAKilledRecordingPlayEveryFrameWrittenWhole) {
         played += frames;
     }
     EXPECT_GE(played, static_cast<size_t>(kReported));
+}
+
+int index_write_errno = 0;
+
+// A disk on which every write of a part's index (one that begins with
+// "idx1") fails with index_write_errno.
+ssize_t failing_index_write(int fd, const iovec* pieces, int count, off_t at) {
+    if (count > 0 && pieces[0].iov_len >= 4 && std::memcmp(pieces[0].iov_base, "idx1", 4) == 0) {
+        errno = index_write_errno;
+        return -1;
+    }
+    return ::pwritev(fd, pieces, count, at);
+}
+
+// A part whose index cannot be written, by an error that leaving chunks out
+// does not cure (a mount gone bad; a full file system whose cut frees
+// nothing), is left without its index and plays every frame and sound
+// written to it. The recording fails, naming the part and the system's
+// reason, and a console line says that the part plays without its index,
+// with how many frames: at the recording's end, and at a split, where no
+// next part follows. (Such a close cut every chunk of the part, and left it
+// with nothing to play.)
+TEST(AviWriter, APartWhoseIndexCannotBeWrittenPlaysEveryFrameWithoutIt) {
+    const size_t frame = 64 * 3 * 36, sound = 1470 * 4;
+    const struct {
+        const char* what;
+        int error;
+        uint64_t split_limit;  // 0: none
+        int frames;            // handed over
+        int in_part;           // frames the first part holds
+    } rows[] = {
+        {"EIO at the recording's end", EIO, 0, 6, 6},
+        {"ENOSPC at the recording's end", ENOSPC, 0, 6, 6},
+        {"EIO at a split", EIO, 3 * (frame + sound) - 1, 5, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        test_support::TempDir dir;
+        Recording r{64, 36, pcm16(44100, 2), 1470, {}, {}};
+        AVIWriter writer;
+        start(writer, dir.file("cut.avi"), r);
+        if (row.split_limit) writer.set_split_limit(row.split_limit);
+        index_write_errno = row.error;
+        platform::AviFile::set_write_call(failing_index_write);
+        testing::internal::CaptureStdout();
+        bool success = true;
+        for (int n = 0; success && n < row.frames; ++n) {
+            r.frames.push_back(make_frame(r.w, r.h, n));
+            r.sounds.push_back(make_sound(r.samples_per_frame, r.format.block_align, n));
+            success = writer.write_video_frame(r.frames.back().data()) &&
+                      writer.write_audio(r.sounds.back().data(), r.samples_per_frame);
+        }
+        if (success) success = writer.close();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        platform::AviFile::set_write_call(nullptr);
+
+        const std::string part = dir.file("cut.01.avi"), reason = std::strerror(row.error);
+        EXPECT_FALSE(success);
+        EXPECT_EQ(writer.write_error(), part + ": " + reason);
+        EXPECT_NE(printed.find("Failed to write the index of " + part + ": " + reason +
+                               "; it plays without its index, with " + std::to_string(row.in_part) + " frames\n"),
+                  std::string::npos)
+            << printed;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("cut.02.avi")));
+        expect_cut_part_plays(part, r, 0, row.in_part, row.in_part);
+    }
 }
 
 // --- what may sit under the lock file's name -------------------------------------------
