@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "support/e2e_display.h"
@@ -46,6 +49,54 @@ void mark_exit_in_box_process() {
     if (FILE* mark = std::fopen(box_exit_mark().c_str(), "w")) std::fclose(mark);
 }
 
+// The shell loop that answers the box titled `title` (no quote in it) on
+// the current display: presses Return while the box has the keyboard focus,
+// until the box is gone (a press that reaches the box before it listens is
+// lost; a user would press again); with `geometry_file`, first writes there
+// the box's place and size as xdotool's --shell output gives them. Should the
+// box never get the focus, ends the box's connection (so the test ends) and
+// says so by its status: 3 when it never had the focus, 4 when Return did
+// not answer it. The box is found by the name each window reads (xdotool's
+// search by name passes over the title of SDL's box).
+std::vector<std::string> answer_the_box(const std::string& title, const std::string& geometry_file = "") {
+    const std::string box = "for w in $(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null); do"
+                            "  [ \"$(xdotool getwindowname $w 2>/dev/null)\" = '" + title + "' ] && echo $w;"
+                            "done";
+    const std::string measure =
+        geometry_file.empty()
+            ? ""
+            : "  if [ ! -s '" + geometry_file + "' ]; then"
+              "    for w in $(" + box + "); do xdotool getwindowgeometry --shell $w > '" + geometry_file + "'; done;"
+              "  fi;";
+    return {"sh", "-c",
+            "focused=;"
+            "for i in $(seq 300); do" +
+                measure +
+                "  if [ \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = '" + title + "' ]" +
+                (geometry_file.empty() ? "" : " && [ -s '" + geometry_file + "' ]") +
+                "; then focused=1; xdotool key Return; fi;"
+                "  [ -n \"$focused\" ] && [ -z \"$(" + box + ")\" ] && exit 0;"
+                "  sleep 0.1;"
+                "done;"
+                "for w in $(" + box + "); do xdotool windowkill $w; done;"
+                "[ -n \"$focused\" ] && exit 4;"
+                "exit 3"};
+}
+
+// Points DISPLAY at `display` for as long as it lives.
+class OnTheDisplay {
+public:
+    explicit OnTheDisplay(const test_support::VirtualDisplay& display) : shared_(std::getenv("DISPLAY")) {
+        setenv("DISPLAY", display.name().c_str(), 1);
+    }
+    ~OnTheDisplay() { setenv("DISPLAY", shared_.c_str(), 1); }
+    OnTheDisplay(const OnTheDisplay&) = delete;
+    OnTheDisplay& operator=(const OnTheDisplay&) = delete;
+
+private:
+    std::string shared_;
+};
+
 TEST(MessageBoxOnTheDisplay, IsForkedWithNoThreadOfOursAndTakesTheKeyboard) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the gl tests run on a display";
     static const int installed = pthread_atfork(before_fork, nullptr, nullptr);
@@ -60,33 +111,8 @@ TEST(MessageBoxOnTheDisplay, IsForkedWithNoThreadOfOursAndTakesTheKeyboard) {
     // run's display take the keyboard focus as they come.
     test_support::VirtualDisplay display;
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-    const std::string shared_display = std::getenv("DISPLAY");
-    setenv("DISPLAY", display.name().c_str(), 1);
-    struct PutBack {
-        std::string name;
-        ~PutBack() { setenv("DISPLAY", name.c_str(), 1); }
-    } put_back{shared_display};
-    // Presses Return while the box has the keyboard focus, until the box is
-    // gone (a press that reaches the box before it listens is lost; a user
-    // would press again). Should the box never get the focus, ends the box's
-    // connection (so the test ends) and says so by its status: 3 when it never
-    // had the focus, 4 when Return did not answer it. The box is found by
-    // the name each window reads (xdotool's search by name passes over the
-    // title of SDL's box).
-    const std::string box = "for w in $(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null); do"
-                            "  [ \"$(xdotool getwindowname $w 2>/dev/null)\" = '" + title + "' ] && echo $w;"
-                            "done";
-    test_support::ProcessGroup answer({"sh", "-c",
-                                       "focused=;"
-                                       "for i in $(seq 300); do"
-                                       "  if [ \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = '" + title +
-                                           "' ]; then focused=1; xdotool key Return; fi;"
-                                       "  [ -n \"$focused\" ] && [ -z \"$(" + box + ")\" ] && exit 0;"
-                                       "  sleep 0.1;"
-                                       "done;"
-                                       "for w in $(" + box + "); do xdotool windowkill $w; done;"
-                                       "[ -n \"$focused\" ] && exit 4;"
-                                       "exit 3"});
+    const OnTheDisplay on_it(display);
+    test_support::ProcessGroup answer(answer_the_box(title));
     ASSERT_TRUE(answer.started());
 
     platform::set_message_box_handler(nullptr);
@@ -103,6 +129,72 @@ TEST(MessageBoxOnTheDisplay, IsForkedWithNoThreadOfOursAndTakesTheKeyboard) {
     EXPECT_EQ(threads_at_fork.load(), threads_before) << "a thread of ours ran while the box's process was forked";
     EXPECT_FALSE(platform::is_box_process());
     EXPECT_FALSE(std::filesystem::exists(box_exit_mark())) << "the box's process ran the program's exit handlers";
+}
+
+// Every box the program shows fits a 1280x720 display: SDL's box is as
+// wide as the longest line of its text and as tall as its lines, and sits
+// in the middle of the screen. A recording refused on a file system without
+// locks made a box 1927 pixels wide, placed at x = -323, its start and its
+// remedy off the screen; a shader's compile log one 10387 pixels tall.
+TEST(MessageBoxOnTheDisplay, EveryBoxFitsTheDisplay) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the gl tests run on a display";
+    std::string compile_log = "--- Fragment shader compile failed, log:\n";
+    for (int line = 1; line <= 400; ++line)
+        compile_log += " 0:" + std::to_string(line) + "(12): error: `colour' undeclared\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } boxes[] = {
+        {"a recording refused without a lock",
+         "Error in file src\\scenes.cpp:196\n\nFailed to open video file Wembrel - tidewell.avi "
+         "(/home/someone/zembla/build/run/tidewell/Wembrel - tidewell.01.avi: another recording's part, left where "
+         "it is: the file system cannot lock /home/someone/zembla/build/run/tidewell/.Wembrel - tidewell.avi.lock "
+         "(No locks available), so that recording may still be writing it; move or remove it to record)"},
+        {"the archive missing",
+         "Error in file src\\util\\data\\archive.cpp:164\n\nFailed to open data file data.tlx for reading.\n"
+         "It was looked for in /home/someone/zembla/build-sync/run/tidewell (No such file or directory); the "
+         "program reads it from the folder it is started in."},
+        {"a shader's compile log", compile_log},
+    };
+    test_support::VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const OnTheDisplay on_it(display);
+    platform::set_message_box_handler(nullptr);
+    int number = 0;
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.what);
+        const std::string title = "Box under test " + std::to_string(++number);
+        test_support::TempDir dir;
+        const std::string geometry = dir.file("geometry");
+        test_support::ProcessGroup answer(answer_the_box(title, geometry));
+        ASSERT_TRUE(answer.started());
+        testing::internal::CaptureStdout();
+        platform::show_message_box(title, box.text, platform::MessageBoxKind::Plain);
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(answer.wait(30), 0) << "3: the box did not get the keyboard focus; 4: Return did not answer it";
+        // X=.. Y=.. WIDTH=.. HEIGHT=.., a line each.
+        std::map<std::string, int> place;
+        std::istringstream lines(test_support::read_file(geometry));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos) place[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+        }
+        ASSERT_EQ(place.count("WIDTH"), 1u) << "the box was not measured";
+        std::printf("[          ] %-40s %4d x %4d at (%d, %d)\n", box.what, place["WIDTH"], place["HEIGHT"],
+                    place["X"], place["Y"]);
+        EXPECT_GE(place["X"], 0);
+        EXPECT_GE(place["Y"], 0);
+        EXPECT_LE(place["X"] + place["WIDTH"], test_support::VirtualDisplay::kWidth);
+        EXPECT_LE(place["Y"] + place["HEIGHT"], test_support::VirtualDisplay::kHeight);
+        // A text the box shows only the start of is on the console whole.
+        if (box.text == compile_log) {
+            EXPECT_NE(console.find("Message box \"" + title + "\" shows the first lines of its text; its text:\n" +
+                                   compile_log + "\n"),
+                      std::string::npos)
+                << console;
+        }
+    }
+    platform::set_message_box_handler(test_support::record_box);  // as every other test expects
 }
 
 }  // namespace

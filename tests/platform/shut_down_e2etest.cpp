@@ -1,0 +1,149 @@
+// Stop requests while the real program shuts down, run by
+// tests/drivers/program_driver.cpp, which can hold a recording's close as a
+// disk that stopped answering holds it.
+//
+// The first stop request lets the shut-down finish (a recording's close
+// that takes longer than the backstop still ends with status 0 and its
+// index) and says on the console what the run is finishing and that
+// another request ends it at once; the second ends the run then, by its
+// signal, leaving the part as its last frame left it (it plays, without
+// its index) and no lock file. (Once the show's loop had returned, no
+// request ended a run whose close did not return: only SIGKILL, which left
+// the lock file.)
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/stop_signals.h"
+#include "support/e2e_display.h"
+#include "support/show_run.h"
+#include "support/test_support.h"
+#include "util/avi/avi_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+using Clock = std::chrono::steady_clock;
+
+const char* const kTitle = "Internal debugging";
+
+// How the show ends: by a stop request, or by Escape.
+enum class ShowEndsBy { Signal, Escape };
+
+struct Row {
+    const char* what;
+    ShowEndsBy show_ends_by;
+    int in_the_show;                    // the request that ends the show (ShowEndsBy::Signal)
+    int close_seconds;                  // how long the close is held
+    std::vector<int> in_the_close;      // the requests sent while it is held
+    int status;                         // the run's exit status
+};
+
+const Row kRows[] = {
+    {"SIGTERM in the show, a close that never returns, SIGTERM again", ShowEndsBy::Signal, SIGTERM, 600, {SIGTERM},
+     128 + SIGTERM},
+    {"Ctrl+C in the show, a close that never returns, Ctrl+C again", ShowEndsBy::Signal, SIGINT, 600, {SIGINT},
+     128 + SIGINT},
+    {"Escape, a close that never returns, SIGTERM, then a closed terminal", ShowEndsBy::Escape, 0, 600,
+     {SIGTERM, SIGHUP}, 128 + SIGHUP},
+    {"SIGTERM in the show, a close that takes 11 s", ShowEndsBy::Signal, SIGTERM, 11, {}, 0},
+};
+
+// Waits up to `seconds` for the console to hold `text`, anywhere in a line.
+bool wait_for_text(ProgramRun& run, const std::string& text, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (run.output().find(text) == std::string::npos && run.running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return run.output().find(text) != std::string::npos;
+}
+
+TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecondEndsItAtOnce) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const std::string part = std::string(kTitle) + ".01.avi";
+    const std::string finishing = "the run ends once it has finished writing the recording's part " + part +
+                                  "; another stop request ends it at once (the part then plays without its index)\n";
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.what);
+        TempDir work, out;
+        fs::copy_file(binary_path("run/debug/data.tlx"), work.file("data.tlx"));
+        ProgramRun::Options options =
+            ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display);
+        options.output_file = out.file("run.txt");
+        options.arguments = {"0", "--answer", "avi", "320x180", "--pause-at", "recording progress",
+                             "--hold-at", "recording's close", std::to_string(row.close_seconds)};
+        ProgramRun run(options);
+        // Held at its first progress line: the show records.
+        ASSERT_TRUE(run.wait_for_line("Paused at recording progress", 120)) << run.output();
+
+        if (row.show_ends_by == ShowEndsBy::Signal) {
+            ASSERT_TRUE(run.signal_program(row.in_the_show));
+        } else {
+            ASSERT_TRUE(run.signal_program(SIGUSR1));
+            const std::string show =
+                wait_for_window(display, kTitle, [](const Geometry& g) { return g.width == 320; }, 60);
+            ASSERT_FALSE(show.empty()) << run.output();
+            // A key can go astray while a loaded machine moves the focus.
+            bool closing = false;
+            for (int press = 0; press < 20 && !closing && run.running(); ++press) {
+                press_keys(display, show, "Escape");
+                closing = run.wait_for_line("Held at recording's close", 3);
+            }
+            ASSERT_TRUE(closing) << run.output();
+        }
+        ASSERT_TRUE(run.wait_for_line("Held at recording's close", 120)) << run.output();
+        const unsigned recorded = last_progress_frames(run.output());
+
+        // The first request of the shut-down says what it finishes, and
+        // so does the close that a request in the show began.
+        std::vector<int> requests = row.in_the_close;
+        const int first = row.show_ends_by == ShowEndsBy::Signal ? row.in_the_show : requests.front();
+        if (row.show_ends_by == ShowEndsBy::Escape) {
+            ASSERT_TRUE(run.signal_program(first));
+            requests.erase(requests.begin());
+        }
+        ASSERT_TRUE(wait_for_text(run, std::string(platform::stop_signals::name_of(first)) + ": " + finishing, 60))
+            << run.output();
+        auto sent = Clock::now();
+        for (int signal_number : requests) ASSERT_TRUE(run.signal_program(signal_number));
+        // A close held for ever ends only by the second request; one held
+        // past the backstop, after one request, ends by itself.
+        const bool cut = row.status != 0;
+        const int status = run.wait(cut ? 60 : row.close_seconds + 60);
+        const double took = std::chrono::duration<double>(Clock::now() - sent).count();
+        EXPECT_EQ(status, row.status) << run.output();
+
+        const std::string output = run.output();
+        if (cut) {
+            const int last = row.in_the_close.back();
+            EXPECT_NE(output.find(std::string(platform::stop_signals::name_of(last)) +
+                                  ", a second stop request: the run ends now, before it has finished writing the "
+                                  "recording's part " + part + "; the part then plays without its index\n"),
+                      std::string::npos)
+                << output;
+        } else {
+            EXPECT_NE(output.find("Finished AVI writing\n"), std::string::npos) << output;
+        }
+        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+        // The part as its last frame left it, or finished with its index.
+        const unsigned played = expect_parts_play_whole(work.path(), kTitle, !cut);
+        EXPECT_GE(played, recorded) << output;
+        try {
+            EXPECT_EQ(avi_test::read_avi(work.file(part), avi_test::Ending::CutOff).riff.count("idx1"), cut ? 0u : 1u);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_FALSE(fs::exists(work.file(std::string(".") + kTitle + ".avi.lock"))) << "the lock file was left";
+        std::printf("[          ] %-70s status %3d, %.2f s after the last request; %u frames play, %u recorded\n",
+                    row.what, status, took, played, recorded);
+    }
+}
+
+}  // namespace
