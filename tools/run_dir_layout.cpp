@@ -29,6 +29,10 @@ constexpr char kTrackFolder[] = "sync_tracker";
 constexpr char kStagingPrefix[] = ".sync_tracker.new-";
 // The folder tools/make_run_dir.sh packs the archive in.
 constexpr char kPackingPrefix[] = ".packing.";
+// The new text of a kept folder, beside it in the run directory, until it
+// takes the old one's place: the build's alone. One still there is from a
+// build cut short.
+constexpr char kTextPrefix[] = ".sync_tracker.text.new-";
 // The record of a layout from before the record was a timeline: checksums
 // only, which tell no keys.
 constexpr char kChecksumRecordName[] = ".sync_tracker.sha256";
@@ -152,7 +156,7 @@ bool holds_more_than(const fs::path& folder, const WrittenFiles& written) {
             written.count({entry.filename().string(), bytes}) == 0)
             return true;
     }
-    // One that cannot be read is kept whole.
+    // One that cannot be read is kept, as it is.
     return static_cast<bool>(ec);
 }
 
@@ -336,6 +340,20 @@ using Time = fs::file_time_type;
 // from a swap is of a save that had ended before it or began after it. Two
 // saves that close can look like one, so the texts say "may".
 constexpr auto kSaveSpan = std::chrono::seconds(2);
+
+// The build's looks at the track folder once the archive is packed, at
+// most: it looks again while a look finds a save, and a session saving
+// again and again must not hold the build.
+constexpr int kLooks = 3;
+
+// "2026-12-12 10:14:22.917": to the thousandth, as the second alone would
+// leave a save in that second on either side.
+std::string moment_text(const platform::LocalTime& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, t.millisecond);
+    return text;
+}
 
 Time write_time(const fs::path& path) {
     std::error_code ec;
@@ -617,14 +635,23 @@ Note earlier_files_note(const Aside& aside, const Places& places) {
                 "# A track whose file the save wrote before the swap shows here what the layout wrote.\n"};
 }
 
+// In the text of a folder that may hold a save's earlier files, where its
+// later ones went: up to "where", then who keeps them and a full stop, on a
+// line of its own. Once they are kept, that line names the folder instead
+// (kRestKeptIn).
+constexpr char kRestWentInto[] =
+    "\n# folder out: the save's later files went into the new track folder, data/sync_tracker/, where\n# ";
+constexpr char kRestKeptIn[] =
+    "\n# folder out: the save's later files went into the new track folder, data/sync_tracker/, and\n# from "
+    "there into '";
+
 // Of a folder that may hold a save's earlier files: where its later ones went.
 Note later_files_note(const Aside& aside, const Places& places) {
     return {"It may hold part of a save that was still being written as the build swapped the folder out: the "
             "save's later files went into the new track folder, where " +
                 aside.rest_goes + ":\n  " + quoted(places.tracks.string()) + "\n",
-            "# This folder may hold part of a save that was still being written as the build swapped the\n"
-            "# folder out: the save's later files went into the new track folder, data/sync_tracker/, where\n# " +
-                aside.rest_goes +
+            "# This folder may hold part of a save that was still being written as the build swapped the" +
+                std::string(kRestWentInto) + aside.rest_goes +
                 ".\n"
                 "# A track whose file the save had not written here yet shows a value from before it.\n"};
 }
@@ -646,8 +673,8 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
         return 0;
     }
     out << what
-        << " held track files that the last layout did not write there (an editing session's saves), kept "
-           "whole in:\n  "
+        << " held track files that the last layout did not write there (an editing session's saves), kept, "
+           "as it was, in:\n  "
         << quoted(aside.path.string()) << "\n";
     std::vector<Note> notes;
     if (!aside.first_part.empty()) notes.push_back(earlier_files_note(aside, places));
@@ -666,6 +693,36 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
     out << "What they hold, as timeline text (first the keys that differ from the last layout's):\n  "
         << quoted(text_path) << "\n";
     return 0;
+}
+
+// The text of the kept folder `earlier`, which said that a save's later
+// files went into the new track folder, names `later`, the folder that keeps
+// them now, as that one's text names it. Only that line changes, and only
+// while the text is as it was read: one the user changed meanwhile, or whose
+// note is gone, stays as it is. The new text takes the old one's place in
+// one rename.
+void name_where_the_rest_is(const Places& places, const std::string& earlier, const std::string& later) {
+    const fs::path text_path = places.run / (earlier + ".txt");
+    std::string text;
+    if (type_of(text_path) != fs::file_type::regular || !read_bytes(text_path, &text)) return;
+    // The notes come first, above what the folder holds.
+    const size_t at = text.find(kRestWentInto), notes_end = text.find("\n# The keys that differ from ");
+    if (at == std::string::npos || at > notes_end) return;
+    const size_t from = at + std::strlen(kRestWentInto), end = text.find(".\n", from);
+    if (end == std::string::npos || text.find('\n', from) < end) return;
+    const std::string named =
+        text.substr(0, at) + kRestKeptIn + later + "', beside this one" + text.substr(end);
+
+    std::string name;
+    FILE* file = platform::create_unique_file((places.run / kTextPrefix).string(), &name);
+    if (!file) return;
+    bool ok = std::fwrite(named.data(), 1, named.size(), file) == named.size();
+    ok = platform::give_ordinary_permissions(file) && ok;
+    ok = platform::close_synced(file) && ok;
+    std::string now;
+    ok = ok && read_bytes(text_path, &now) && now == text && platform::replace_file(name, text_path.string());
+    std::error_code ec;
+    if (!ok) fs::remove(name, ec);
 }
 
 // The record is dated as the track folder it describes was written: a file
@@ -710,6 +767,9 @@ bool make_track_folder(const Places& places, const std::vector<SyncTrack>& track
 struct Replaced {
     int status = 0;
     bool swapped = false;
+    // Just before the new folder came in: a save that had ended by then is
+    // in the folder displaced.
+    platform::LocalTime swapped_at{};
 };
 
 // Puts a new folder of `tracks` in place of the track folder, and holds
@@ -736,6 +796,7 @@ Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>
     const Time staged = write_time(newest_entry(staging));
 
     step("swap");
+    replaced.swapped_at = platform::local_time_now();
     const Swap swap = swap_in(staging, places.tracks.string());
     if (swap.error) {
         err << quoted(places.tracks.string()) << " cannot be replaced (" << swap.error.message() << "): " << unswapped
@@ -771,6 +832,8 @@ Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>
         }
     }
     for (Aside& aside : kept) replaced.status |= tell(aside, quoted(places.tracks.string()), places, out, err);
+    if (!kept.empty() && !kept.back().first_part.empty())
+        name_where_the_rest_is(places, kept.back().first_part, kept.back().path.filename().string());
     return replaced;
 }
 
@@ -855,7 +918,7 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     // in by one rename.
     const Replaced replaced =
         replace_track_folder(places, layout.tracks, last, came_in, before, "nothing was laid out",
-                             "the build's last look, once the archive is packed, keeps it", out, err, hook);
+                             "the build's look at it once the archive is packed keeps it", out, err, hook);
     int status = replaced.status;
     if (replaced.swapped && type_of(places.data / kChecksumRecordName) == fs::file_type::regular)
         fs::remove(places.data / kChecksumRecordName, ec);
@@ -917,6 +980,10 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
         if (starts_with(name, kPackingPrefix) && name.size() == std::strlen(kPackingPrefix) + 6 &&
             type_of(entry) == fs::file_type::directory)
             fs::remove_all(entry, ec);
+        // Nor the new text of a kept folder that a kill left unrenamed.
+        if (starts_with(name, kTextPrefix) && name.size() == std::strlen(kTextPrefix) + 6 &&
+            type_of(entry) == fs::file_type::regular)
+            fs::remove(entry, ec);
     }
     step("end");
     return status;
@@ -925,16 +992,37 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
 int keep_saves(const std::string& run, std::ostream& out, std::ostream& err, const StepHook& hook) {
     const Places places = places_of(run);
     const fs::path record = places.data / kRecordName;
-    Held now;
-    std::string before;
-    // Nothing laid out, nothing to hold the folder against.
-    if (!read_record(record.string(), &now.reference, &before)) return 0;
-    now.written = written_files(now.reference);
-    now.reference_is = "what the last layout wrote into data/sync_tracker/";
-    if (!holds_more_than(places.tracks, now.written)) return 0;
-    return replace_track_folder(places, now.reference, now, write_time(record), before,
-                                "what came into it stays there", "the next build keeps it", out, err, hook)
-        .status;
+    platform::LocalTime last_look{};
+    for (int look = 1; look <= kLooks; ++look) {
+        if (hook) hook("look");
+        Held now;
+        std::string before;
+        if (!read_record(record.string(), &now.reference, &before)) {
+            // Nothing laid out, nothing to hold the folder against.
+            if (look == 1) return 0;
+            err << quoted(record.string()) << ", which the last look wrote, cannot be read: the build looks no "
+                << "more, and what comes into " << quoted(places.tracks.string()) << " stays there\n";
+            return 1;
+        }
+        now.written = written_files(now.reference);
+        now.reference_is = "what the last layout wrote into data/sync_tracker/";
+        // A save that had ended by now is there whole, and found.
+        last_look = platform::local_time_now();
+        if (!holds_more_than(places.tracks, now.written)) break;
+        // What a save writes while this look keeps the folder goes into the
+        // new one, for the next look; the last leaves it to the next build.
+        const Replaced replaced =
+            replace_track_folder(places, now.reference, now, write_time(record), before,
+                                 "what came into it stays there",
+                                 look < kLooks ? "the build's next look, or the next build, keeps it"
+                                               : "the next build keeps it",
+                                 out, err, hook);
+        if (replaced.status != 0) return replaced.status;
+        last_look = replaced.swapped_at;
+    }
+    out << quoted(places.tracks.string()) << " last looked at " << moment_text(last_look)
+        << ": a save that ends after that is kept by the next build\n";
+    return 0;
 }
 
 }  // namespace run_dir
