@@ -2,8 +2,10 @@
 // folders linked, one track file for each track the production registers
 // (the scene manager's own and its scenes', as `synctimeline tracks` lists
 // them), the timeline's keys where it has some, a clear failure for a
-// timeline that keys a track the production does not register, and the
-// user's files in the folder kept when it is laid out again.
+// timeline that keys a track the production does not register, the user's
+// files in the folder kept when it is laid out again, and an editing
+// session's saves: kept by the build when they ended before its last look,
+// by the next when after it.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>

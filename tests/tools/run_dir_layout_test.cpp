@@ -1,7 +1,8 @@
 // The file work of the run directory's layout on small folders of its own:
 // shell quoting, the record and holding a track folder against it, the text
 // of a kept folder, the names, the asset links, the swap, and a whole layout
-// with an editing session saving at each of its steps.
+// and the build's looks after it, with an editing session saving at each of
+// their steps.
 #include "run_dir_layout.h"
 
 #include <algorithm>
