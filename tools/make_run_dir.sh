@@ -15,7 +15,7 @@
 #                             production is playable: `<packer> --check`)
 #   <run>/pack.log            what the packing run printed
 #
-#   tools/make_run_dir.sh <source root> <run dir> <production> <synctimeline> [<packer>]
+#   tools/make_run_dir.sh <source root> <run dir> <production> <synctimeline> [<packer> [<stamp>]]
 #
 # Laying out again replaces only these: every other file in the folder is the
 # user's (the program writes its recordings and soundtracks there) and stays
@@ -23,9 +23,14 @@
 # says how it keeps an editing session's saved tracks); this script then
 # packs the archive, and last looks at the track folder again with
 # `synctimeline keep-saves`, which keeps what a session saved there
-# meanwhile: the build keeps every save that landed before it ended.
+# meanwhile, looks again while it finds more, and says when it last looked:
+# a save that ended before then is kept by this build, a later one by the
+# next. So nothing that takes time comes after it: the packing folder goes
+# before it, and the build's stamp (<stamp>, when given: the file that tells
+# the build the run directory is laid out) is written after it, by the
+# shell itself, when everything succeeded.
 set -euo pipefail
-root=$1 run=$2 name=$3 synctimeline=$4 packer=${5:-}
+root=$1 run=$2 name=$3 synctimeline=$4 packer=${5:-} stamp=${6:-}
 "$synctimeline" layout "$root" "$run" "$name"
 
 # 0, or 1 having said why.
@@ -42,8 +47,8 @@ pack() {
   # The packing run reads the track files as the layout wrote them (its
   # record), in a folder of its own beside data/'s links: a session saving
   # into data/sync_tracker/ meanwhile reaches neither the run nor the
-  # archive. Gone when the script ends; one a kill left, the next layout
-  # removes.
+  # archive. Gone before the last look (or, cut short, when the script
+  # ends); one a kill left, the next layout removes.
   packing=$(mktemp -d "$run/.packing.XXXXXX") && mkdir "$packing/data" || return 1
   local entry
   for entry in "$run/data"/*; do
@@ -69,5 +74,10 @@ packing=
 trap '[ -z "$packing" ] || rm -rf "$packing"' EXIT
 status=0
 if [ -n "$packer" ]; then pack || status=1; fi
+if [ -n "$packing" ]; then
+  rm -rf "$packing" || true
+  packing=
+fi
 "$synctimeline" keep-saves "$run" || status=1
+if [ $status = 0 ] && [ -n "$stamp" ]; then : >"$stamp"; fi
 exit $status

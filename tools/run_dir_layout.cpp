@@ -29,6 +29,10 @@ constexpr char kTrackFolder[] = "sync_tracker";
 constexpr char kStagingPrefix[] = ".sync_tracker.new-";
 // The folder tools/make_run_dir.sh packs the archive in.
 constexpr char kPackingPrefix[] = ".packing.";
+// The new text of a kept folder, beside it in the run directory, until it
+// takes the old one's place: the build's alone. One still there is from a
+// build cut short.
+constexpr char kTextPrefix[] = ".sync_tracker.text.new-";
 // The record of a layout from before the record was a timeline: checksums
 // only, which tell no keys.
 constexpr char kChecksumRecordName[] = ".sync_tracker.sha256";
@@ -152,7 +156,7 @@ bool holds_more_than(const fs::path& folder, const WrittenFiles& written) {
             written.count({entry.filename().string(), bytes}) == 0)
             return true;
     }
-    // One that cannot be read is kept whole.
+    // One that cannot be read is kept, as it is.
     return static_cast<bool>(ec);
 }
 
@@ -337,6 +341,20 @@ using Time = fs::file_time_type;
 // saves that close can look like one, so the texts say "may".
 constexpr auto kSaveSpan = std::chrono::seconds(2);
 
+// The build's looks at the track folder once the archive is packed, at
+// most: it looks again while a look finds a save, and a session saving
+// again and again must not hold the build.
+constexpr int kLooks = 3;
+
+// "2026-12-12 10:14:22.917": to the thousandth, as the second alone would
+// leave a save in that second on either side.
+std::string moment_text(const platform::LocalTime& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, t.millisecond);
+    return text;
+}
+
 Time write_time(const fs::path& path) {
     std::error_code ec;
     const Time time = fs::last_write_time(path, ec);
@@ -411,6 +429,33 @@ struct Held {
     std::string reference_is;
 };
 
+// Whether a kept track folder, which came in at `came_in`, may hold a save's
+// later files, the save's earlier ones being in `earlier`, the folder kept at
+// the swap that brought it in (none when empty): the first file that came
+// into it, at `earliest`, is not the first track's, so the save that wrote it
+// began before the folder came in; and it came within a save's span of the
+// newest file of the folder kept then.
+bool may_hold_later_files(const fs::path& folder, Time earliest, const fs::path& earlier, const Held& held,
+                          Time came_in) {
+    if (earlier.empty() || earliest == Time::max() || type_of(earlier) != fs::file_type::directory ||
+        earliest > write_time(newest_entry(earlier)) + kSaveSpan)
+        return false;
+    const fs::path first_track = track_file(folder, held.reference, false);
+    return !first_track.empty() &&
+           (!came_since(first_track, held.written, came_in) || write_time(first_track) > earliest);
+}
+
+// Whether a kept track folder may hold a save's earlier files, the save's
+// later ones having gone into the folder that took its place at `swapped`:
+// the last file that came into it, at `latest`, is not the last track's, so
+// the save that wrote it had not ended; and it came within a save's span
+// before the swap.
+bool may_hold_earlier_files(const fs::path& folder, Time latest, const Held& held, Time swapped) {
+    if (latest == Time::min() || latest + kSaveSpan < swapped) return false;
+    const fs::path last_track = track_file(folder, held.reference, true);
+    return !last_track.empty() && write_time(last_track) < latest;
+}
+
 // What a swap displaced, or a layout cut short left, once moved aside.
 struct Aside {
     fs::path path;  // where it is kept; empty when it held nothing more and is gone
@@ -418,6 +463,7 @@ struct Aside {
     const Held* held = nullptr;  // what it was held against
     FILE* text = nullptr;        // the text beside a folder, made new
     fs::path leads_to;           // where a link leads
+    fs::path relinked_from;      // a relative link's own target, when one was made again instead of moved
     // Where the rest is of a save that this folder may hold part of: the
     // name of the folder holding its earlier files, and who keeps its later
     // ones from the new track folder.
@@ -467,27 +513,27 @@ int relink_inside(const fs::path& folder, std::ostream& err) {
     return status;
 }
 
-// Moves what a swap displaced, or a layout cut short left, into the run
-// directory under a name of its own when it holds anything that `held` did
-// not write; removes it otherwise. A link there, or one inside that leads
-// out, goes on leading where it led. `what` names it in the messages. 0, or
-// 1 having said why on `err`.
-int set_aside(const fs::path& entry, const std::string& what, const Held& held, const Places& places,
-              Aside* aside, std::ostream& err) {
-    aside->held = &held;
-    const fs::file_type type = type_of(entry);
-    if (type == fs::file_type::not_found) return 0;
+// Removes what a swap displaced, or a layout cut short left, when it holds
+// nothing that `held` did not write: true when it is gone.
+bool remove_as_written(const fs::path& entry, const Held& held) {
+    if (holds_more_than(entry, held.written)) return false;
     std::error_code ec;
-    if (!holds_more_than(entry, held.written)) {
-        // Every file in it is as the last layout wrote it.
-        for (const fs::path& file : entries_of(entry, &ec)) fs::remove(file, ec);
-        // A folder that something came into meanwhile stays, and is kept.
-        if (fs::remove(entry, ec)) return 0;
-    }
+    // Every file in it is as the last layout wrote it.
+    for (const fs::path& file : entries_of(entry, &ec)) fs::remove(file, ec);
+    // A folder that something came into meanwhile stays, and is kept.
+    return fs::remove(entry, ec);
+}
 
+// Moves `entry`, of `type`, into the run directory under the first name for
+// when it was written that is free, the text beside a folder made new
+// first: nothing is written over. A relative link would lead elsewhere from
+// the run directory: one is made there instead that leads where this one
+// leads (`aside->relinked_from` names its target). `what` names it in the
+// messages. 0, or 1 having said why on `err`.
+int move_under_kept_name(const fs::path& entry, fs::file_type type, const std::string& what, const Places& places,
+                         Aside* aside, std::ostream& err) {
+    std::error_code ec;
     const bool folder = type == fs::file_type::directory;
-    // A relative link would lead elsewhere from the run directory: one is
-    // made there that leads where this one leads, and this one goes.
     fs::path target;
     if (type == fs::file_type::symlink) target = fs::read_symlink(entry, ec);
     const bool relink = type == fs::file_type::symlink && !ec && target.is_relative();
@@ -495,7 +541,6 @@ int set_aside(const fs::path& entry, const std::string& what, const Held& held, 
     for (int n = 1; n <= 1000; ++n) {
         const fs::path path = places.run / kept_name(when, n);
         const std::string text_path = path.string() + ".txt";
-        // The text beside a folder is made new, first: never written over.
         FILE* text = nullptr;
         if (folder) {
             text = std::fopen(text_path.c_str(), "wx");
@@ -525,16 +570,98 @@ int set_aside(const fs::path& entry, const std::string& what, const Held& held, 
         aside->type = type;
         aside->text = text;
         aside->leads_to = relink ? (entry.parent_path() / target).lexically_normal() : target;
-        if (relink && !(fs::read_symlink(entry, ec) == target && fs::remove(entry, ec))) {
-            err << what << " was a link to " << quoted(aside->leads_to.string()) << ", kept as "
-                << quoted(path.string()) << ", and cannot be removed from " << quoted(entry.string()) << "\n";
-            return 1;
-        }
-        return folder ? relink_inside(path, err) : 0;
+        if (relink) aside->relinked_from = target;
+        return 0;
     }
     err << what << " holds what the last layout did not write there, and every name for it in "
         << quoted(places.run.string()) << " is taken: it stays in " << quoted(entry.string()) << "\n";
     return 1;
+}
+
+// Once `entry` is kept as `aside`, the links lead where they led: a link
+// made again in the run directory replaces the one at `entry`, and the
+// relative links inside a kept folder that lead out of it are made again.
+// 0, or 1 having said which cannot be on `err`.
+int lead_where_they_led(const fs::path& entry, const std::string& what, const Aside& aside, std::ostream& err) {
+    if (!aside.relinked_from.empty()) {
+        std::error_code ec;
+        if (fs::read_symlink(entry, ec) == aside.relinked_from && fs::remove(entry, ec)) return 0;
+        err << what << " was a link to " << quoted(aside.leads_to.string()) << ", kept as "
+            << quoted(aside.path.string()) << ", and cannot be removed from " << quoted(entry.string()) << "\n";
+        return 1;
+    }
+    return aside.type == fs::file_type::directory ? relink_inside(aside.path, err) : 0;
+}
+
+// Moves what a swap displaced, or a layout cut short left, into the run
+// directory under a name of its own when it holds anything that `held` did
+// not write; removes it otherwise. A link there, or one inside that leads
+// out, goes on leading where it led. `what` names it in the messages. 0, or
+// 1 having said why on `err`.
+int set_aside(const fs::path& entry, const std::string& what, const Held& held, const Places& places,
+              Aside* aside, std::ostream& err) {
+    aside->held = &held;
+    const fs::file_type type = type_of(entry);
+    if (type == fs::file_type::not_found || remove_as_written(entry, held)) return 0;
+    const int moved = move_under_kept_name(entry, type, what, places, aside, err);
+    return moved != 0 ? moved : lead_where_they_led(entry, what, *aside, err);
+}
+
+// What the build says of a kept file or link: what it was, and where it is.
+void say_kept_entry(const Aside& aside, const std::string& what, std::ostream& out) {
+    std::string kind = aside.type == fs::file_type::regular ? "a file" : "a special file";
+    if (aside.type == fs::file_type::symlink) kind = "a link to " + quoted(aside.leads_to.string());
+    out << what << " was " << kind << ", not the track folder the build lays out there; kept"
+        << (aside.type == fs::file_type::symlink ? ", leading there still," : "") << " as:\n  "
+        << quoted(aside.path.string()) << "\n";
+}
+
+// A note on a save that a kept folder may hold part of, saying where the
+// save's other part is: as the build's output says it, and as the top of the
+// folder's text does.
+struct Note {
+    std::string said, written;
+};
+
+// Of a folder that may hold a save's later files: where its earlier ones are.
+Note earlier_files_note(const Aside& aside, const Places& places) {
+    return {"It may hold part of a save that was being written as a build swapped the folder in: the save's "
+            "earlier files are in:\n  " +
+                quoted((places.run / aside.first_part).string()) + "\n",
+            "# This folder may hold part of a save that was being written as a build swapped the folder\n"
+            "# in: the save's earlier files are in '" +
+                aside.first_part +
+                "', beside this one.\n"
+                "# A track whose file the save wrote before the swap shows here what the layout wrote.\n"};
+}
+
+// In the text of a folder that may hold a save's earlier files, where its
+// later ones went: up to "where", then who keeps them and a full stop, on a
+// line of its own. Once they are kept, that line names the folder instead
+// (kRestKeptIn).
+constexpr char kRestWentInto[] =
+    "\n# folder out: the save's later files went into the new track folder, data/sync_tracker/, where\n# ";
+constexpr char kRestKeptIn[] =
+    "\n# folder out: the save's later files went into the new track folder, data/sync_tracker/, and\n# from "
+    "there into '";
+
+// Of a folder that may hold a save's earlier files: where its later ones went.
+Note later_files_note(const Aside& aside, const Places& places) {
+    return {"It may hold part of a save that was still being written as the build swapped the folder out: the "
+            "save's later files went into the new track folder, where " +
+                aside.rest_goes + ":\n  " + quoted(places.tracks.string()) + "\n",
+            "# This folder may hold part of a save that was still being written as the build swapped the" +
+                std::string(kRestWentInto) + aside.rest_goes +
+                ".\n"
+                "# A track whose file the save had not written here yet shows a value from before it.\n"};
+}
+
+// Writes `text` into the file made new beside a kept folder, and closes it:
+// false when it is not written whole.
+bool write_text(Aside& aside, const std::string& text) {
+    FILE* file = std::exchange(aside.text, nullptr);
+    const bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return file && std::fclose(file) == 0 && written;
 }
 
 // Says where `aside` is kept, and writes the text of what a folder holds
@@ -542,50 +669,60 @@ int set_aside(const fs::path& entry, const std::string& what, const Held& held, 
 int tell(Aside& aside, const std::string& what, const Places& places, std::ostream& out, std::ostream& err) {
     if (aside.path.empty()) return 0;
     if (aside.type != fs::file_type::directory) {
-        std::string kind = aside.type == fs::file_type::regular ? "a file" : "a special file";
-        if (aside.type == fs::file_type::symlink) kind = "a link to " + quoted(aside.leads_to.string());
-        out << what << " was " << kind << ", not the track folder the build lays out there; kept"
-            << (aside.type == fs::file_type::symlink ? ", leading there still," : "") << " as:\n  "
-            << quoted(aside.path.string()) << "\n";
+        say_kept_entry(aside, what, out);
         return 0;
     }
     out << what
-        << " held track files that the last layout did not write there (an editing session's saves), kept "
-           "whole in:\n  "
+        << " held track files that the last layout did not write there (an editing session's saves), kept, "
+           "as it was, in:\n  "
         << quoted(aside.path.string()) << "\n";
-    std::string said;
-    if (!aside.first_part.empty()) {
-        out << "It may hold part of a save that was being written as a build swapped the folder in: the "
-               "save's earlier files are in:\n  "
-            << quoted((places.run / aside.first_part).string()) << "\n";
-        said += "# This folder may hold part of a save that was being written as a build swapped the folder\n"
-                "# in: the save's earlier files are in '" +
-                aside.first_part +
-                "', beside this one.\n"
-                "# A track whose file the save wrote before the swap shows here what the layout wrote.\n";
+    std::vector<Note> notes;
+    if (!aside.first_part.empty()) notes.push_back(earlier_files_note(aside, places));
+    if (!aside.rest_goes.empty()) notes.push_back(later_files_note(aside, places));
+    std::string top;
+    for (const Note& note : notes) {
+        out << note.said;
+        top += note.written;
     }
-    if (!aside.rest_goes.empty()) {
-        out << "It may hold part of a save that was still being written as the build swapped the folder out: "
-               "the save's later files went into the new track folder, where "
-            << aside.rest_goes << ":\n  " << quoted(places.tracks.string()) << "\n";
-        said += "# This folder may hold part of a save that was still being written as the build swapped the\n"
-                "# folder out: the save's later files went into the new track folder, data/sync_tracker/, where\n# " +
-                aside.rest_goes +
-                ".\n"
-                "# A track whose file the save had not written here yet shows a value from before it.\n";
-    }
-    if (!said.empty()) said += "\n";
-    said += kept_folder_text(aside.path, aside.held->reference, aside.held->reference_is);
+    if (!top.empty()) top += "\n";
     const std::string text_path = aside.path.string() + ".txt";
-    FILE* text = std::exchange(aside.text, nullptr);
-    const bool written = text && std::fwrite(said.data(), 1, said.size(), text) == said.size();
-    if (!(text && std::fclose(text) == 0 && written)) {
+    if (!write_text(aside, top + kept_folder_text(aside.path, aside.held->reference, aside.held->reference_is))) {
         err << "the text of what it holds could not be written to " << quoted(text_path) << "\n";
         return 1;
     }
     out << "What they hold, as timeline text (first the keys that differ from the last layout's):\n  "
         << quoted(text_path) << "\n";
     return 0;
+}
+
+// The text of the kept folder `earlier`, which said that a save's later
+// files went into the new track folder, names `later`, the folder that keeps
+// them now, as that one's text names it. Only that line changes, and only
+// while the text is as it was read: one the user changed meanwhile, or whose
+// note is gone, stays as it is. The new text takes the old one's place in
+// one rename.
+void name_where_the_rest_is(const Places& places, const std::string& earlier, const std::string& later) {
+    const fs::path text_path = places.run / (earlier + ".txt");
+    std::string text;
+    if (type_of(text_path) != fs::file_type::regular || !read_bytes(text_path, &text)) return;
+    // The notes come first, above what the folder holds.
+    const size_t at = text.find(kRestWentInto), notes_end = text.find("\n# The keys that differ from ");
+    if (at == std::string::npos || at > notes_end) return;
+    const size_t from = at + std::strlen(kRestWentInto), end = text.find(".\n", from);
+    if (end == std::string::npos || text.find('\n', from) < end) return;
+    const std::string named =
+        text.substr(0, at) + kRestKeptIn + later + "', beside this one" + text.substr(end);
+
+    std::string name;
+    FILE* file = platform::create_unique_file((places.run / kTextPrefix).string(), &name);
+    if (!file) return;
+    bool ok = std::fwrite(named.data(), 1, named.size(), file) == named.size();
+    ok = platform::give_ordinary_permissions(file) && ok;
+    ok = platform::close_synced(file) && ok;
+    std::string now;
+    ok = ok && read_bytes(text_path, &now) && now == text && platform::replace_file(name, text_path.string());
+    std::error_code ec;
+    if (!ok) fs::remove(name, ec);
 }
 
 // The record is dated as the track folder it describes was written: a file
@@ -630,6 +767,9 @@ bool make_track_folder(const Places& places, const std::vector<SyncTrack>& track
 struct Replaced {
     int status = 0;
     bool swapped = false;
+    // Just before the new folder came in: a save that had ended by then is
+    // in the folder displaced.
+    platform::LocalTime swapped_at{};
 };
 
 // Puts a new folder of `tracks` in place of the track folder, and holds
@@ -656,6 +796,7 @@ Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>
     const Time staged = write_time(newest_entry(staging));
 
     step("swap");
+    replaced.swapped_at = platform::local_time_now();
     const Swap swap = swap_in(staging, places.tracks.string());
     if (swap.error) {
         err << quoted(places.tracks.string()) << " cannot be replaced (" << swap.error.message() << "): " << unswapped
@@ -681,27 +822,18 @@ Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>
     if (!kept.empty() && kept.back().type == fs::file_type::directory) {
         Aside& folder = kept.back();
         const auto [earliest, latest] = arrivals(folder.path, held.written, came_in);
-        // The first file that came into it is not the first track's, so the
-        // save that wrote it began before the folder came in; and it came
-        // within a save's span of the newest file of the folder kept then.
-        const fs::path first = places.run / before, first_track = track_file(folder.path, held.reference, false);
-        if (!before.empty() && earliest != Time::max() && type_of(first) == fs::file_type::directory &&
-            earliest <= write_time(newest_entry(first)) + kSaveSpan && !first_track.empty() &&
-            (!came_since(first_track, held.written, came_in) || write_time(first_track) > earliest))
+        if (may_hold_later_files(folder.path, earliest, before.empty() ? fs::path() : places.run / before, held,
+                                 came_in))
             folder.first_part = before;
-        // The last file that came into it is not the last track's, so the
-        // save that wrote it had not ended; and it came within a save's span
-        // before this swap.
-        const fs::path last_track = track_file(folder.path, held.reference, true);
-        if (latest != Time::min() && latest + kSaveSpan >= staged && !last_track.empty() &&
-            write_time(last_track) < latest)
-            folder.rest_goes = rest_goes;
+        if (may_hold_earlier_files(folder.path, latest, held, staged)) folder.rest_goes = rest_goes;
         if (!write_record(record, tracks, folder.path.filename().string(), staged)) {
             err << quoted(record.string()) << ": cannot write\n";
             replaced.status = 1;
         }
     }
     for (Aside& aside : kept) replaced.status |= tell(aside, quoted(places.tracks.string()), places, out, err);
+    if (!kept.empty() && !kept.back().first_part.empty())
+        name_where_the_rest_is(places, kept.back().first_part, kept.back().path.filename().string());
     return replaced;
 }
 
@@ -786,7 +918,7 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     // in by one rename.
     const Replaced replaced =
         replace_track_folder(places, layout.tracks, last, came_in, before, "nothing was laid out",
-                             "the build's last look, once the archive is packed, keeps it", out, err, hook);
+                             "the build's look at it once the archive is packed keeps it", out, err, hook);
     int status = replaced.status;
     if (replaced.swapped && type_of(places.data / kChecksumRecordName) == fs::file_type::regular)
         fs::remove(places.data / kChecksumRecordName, ec);
@@ -848,6 +980,10 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
         if (starts_with(name, kPackingPrefix) && name.size() == std::strlen(kPackingPrefix) + 6 &&
             type_of(entry) == fs::file_type::directory)
             fs::remove_all(entry, ec);
+        // Nor the new text of a kept folder that a kill left unrenamed.
+        if (starts_with(name, kTextPrefix) && name.size() == std::strlen(kTextPrefix) + 6 &&
+            type_of(entry) == fs::file_type::regular)
+            fs::remove(entry, ec);
     }
     step("end");
     return status;
@@ -856,16 +992,37 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
 int keep_saves(const std::string& run, std::ostream& out, std::ostream& err, const StepHook& hook) {
     const Places places = places_of(run);
     const fs::path record = places.data / kRecordName;
-    Held now;
-    std::string before;
-    // Nothing laid out, nothing to hold the folder against.
-    if (!read_record(record.string(), &now.reference, &before)) return 0;
-    now.written = written_files(now.reference);
-    now.reference_is = "what the last layout wrote into data/sync_tracker/";
-    if (!holds_more_than(places.tracks, now.written)) return 0;
-    return replace_track_folder(places, now.reference, now, write_time(record), before,
-                                "what came into it stays there", "the next build keeps it", out, err, hook)
-        .status;
+    platform::LocalTime last_look{};
+    for (int look = 1; look <= kLooks; ++look) {
+        if (hook) hook("look");
+        Held now;
+        std::string before;
+        if (!read_record(record.string(), &now.reference, &before)) {
+            // Nothing laid out, nothing to hold the folder against.
+            if (look == 1) return 0;
+            err << quoted(record.string()) << ", which the last look wrote, cannot be read: the build looks no "
+                << "more, and what comes into " << quoted(places.tracks.string()) << " stays there\n";
+            return 1;
+        }
+        now.written = written_files(now.reference);
+        now.reference_is = "what the last layout wrote into data/sync_tracker/";
+        // A save that had ended by now is there whole, and found.
+        last_look = platform::local_time_now();
+        if (!holds_more_than(places.tracks, now.written)) break;
+        // What a save writes while this look keeps the folder goes into the
+        // new one, for the next look; the last leaves it to the next build.
+        const Replaced replaced =
+            replace_track_folder(places, now.reference, now, write_time(record), before,
+                                 "what came into it stays there",
+                                 look < kLooks ? "the build's next look, or the next build, keeps it"
+                                               : "the next build keeps it",
+                                 out, err, hook);
+        if (replaced.status != 0) return replaced.status;
+        last_look = replaced.swapped_at;
+    }
+    out << quoted(places.tracks.string()) << " last looked at " << moment_text(last_look)
+        << ": a save that ends after that is kept by the next build\n";
+    return 0;
 }
 
 }  // namespace run_dir

@@ -13,11 +13,13 @@
 // client saves its tracks into data/sync_tracker/ whenever the editor asks,
 // even while a layout runs. So the track folder is never removed or written
 // into: a new one comes in by one rename, and what it displaced is held
-// against the record afterwards, kept whole under a name of its own
+// against the record afterwards, kept as it was under a name of its own
 // ("sync_tracker 2026-12-12 09-50-07", with the text of what it holds beside
 // it) when it holds anything the last layout did not write. Once the archive
 // is packed, `synctimeline keep-saves` looks at the track folder again and
-// keeps in the same way whatever a save wrote into it meanwhile.
+// keeps in the same way whatever a save wrote into it meanwhile, looks again
+// while a look finds more (a few times at most), and says when it last
+// looked: a save that ended before then is kept by the build.
 //
 // A save still being written at a swap is split: its first files are in the
 // folder displaced, the rest in the new one. The layout cannot see a save,
@@ -28,7 +30,9 @@
 // record names the folder kept, and the folder that later keeps those
 // files, where the first that came into it is not the first track's and
 // came just after, says it may hold part of a save whose earlier files are
-// in that one.
+// in that one; the text of that one then names it in turn. A look of
+// `keep-saves` that keeps a folder swaps as the layout does, and a save
+// split there is told in the same way.
 //
 // Sections: shell quoting; the record and holding a folder against it; the
 // text of a kept folder; names; the links; the swap; the layout.
@@ -162,8 +166,13 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
 // The build's last look at a run directory laid out: when the track folder
 // holds anything the layout did not write (a save since), a new folder of
 // the recorded tracks takes its place and it is kept as the layout keeps
-// what it displaces. Nothing is done where no record is. 0, or 1 having
-// said why on `err`; the steps are the layout's first four.
+// what it displaces; then it looks again, until a look finds nothing more,
+// three looks at most. It ends by saying on `out` when it last looked (the
+// look that found nothing, or the last one's swap): a save that ended
+// before then is kept, one that ends after it is in the track folder for
+// the next build. Nothing is done where no record is. 0, or 1 having said
+// why on `err`; the steps are "look" before each look, then the layout's
+// first four for each that keeps a folder.
 int keep_saves(const std::string& run, std::ostream& out, std::ostream& err, const StepHook& hook = nullptr);
 
 }  // namespace run_dir

@@ -26,7 +26,8 @@
 //   synctimeline keep-saves <run dir>
 //       the build's last step, once the archive is packed: keeps what an
 //       editing session saved into the track folder since the layout, as
-//       the layout keeps what it displaces (run_dir_layout.h).
+//       the layout keeps what it displaces, looking again while it finds
+//       more, and says when it last looked (run_dir_layout.h).
 //
 // The timeline format (see src/util/music/synctimeline.h):
 //   <track> <position> <value> <interpolation>

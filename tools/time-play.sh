@@ -45,10 +45,14 @@ while [ -z "$window" ] && kill -0 "$pid" 2>/dev/null && [ "$(date +%s)" -lt $dea
 done
 shown=$(date +%s%N)
 # Escape until it has gone, for 10 s at most (a dialog takes a moment to
-# take keys); then it is ended.
+# take keys); then it is ended. The key goes as the tests send it: the
+# window is given the focus, then the key is pressed and released on the
+# display. Sent to the window itself, the release found the window gone
+# once the press had ended the dialog, and the key stayed down on the
+# display: later dialogs there quit at once.
 for _ in $(seq 200); do
   kill -0 "$pid" 2>/dev/null || break
-  xdotool key --window "$window" Escape 2>/dev/null || true
+  timeout 5 xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
   sleep 0.05
 done
 kill "$pid" 2>/dev/null || true

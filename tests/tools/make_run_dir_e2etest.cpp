@@ -2,8 +2,10 @@
 // folders linked, one track file for each track the production registers
 // (the scene manager's own and its scenes', as `synctimeline tracks` lists
 // them), the timeline's keys where it has some, a clear failure for a
-// timeline that keys a track the production does not register, and the
-// user's files in the folder kept when it is laid out again.
+// timeline that keys a track the production does not register, the user's
+// files in the folder kept when it is laid out again, and an editing
+// session's saves: kept by the build when they ended before its last look,
+// by the next when after it.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -49,13 +51,15 @@ protected:
 
     void write(const std::string& file, const std::string& text) { std::ofstream(source.file(file)) << text; }
 
-    // Runs the script (with `packer` when given); its status, with its
-    // messages in `said`.
+    // Runs the script (with `packer` when given, and `stamp` when set, with
+    // `synctimeline` for the tool and in the environment `env`); its status,
+    // with its messages in `said`.
     int make(std::string* said = nullptr, const std::string& packer = "", const std::string& name = kProduction) {
-        CommandResult r = run_command(source_path("tools/make_run_dir.sh") + " '" + source.path() + "' " +
-                                          run_dir::quoted(run()) + " " + name + " '" + binary_path("tools/synctimeline") +
-                                          "' " + (packer.empty() ? "" : "'" + packer + "' ") + "2>&1",
-                                      60);
+        CommandResult r =
+            run_command(env + " " + source_path("tools/make_run_dir.sh") + " '" + source.path() + "' " +
+                            run_dir::quoted(run()) + " " + name + " " + run_dir::quoted(synctimeline) + " " +
+                            run_dir::quoted(packer) + " " + (stamp.empty() ? "" : run_dir::quoted(stamp)) + " 2>&1",
+                        60);
         if (said) *said = r.output;
         return r.status;
     }
@@ -108,6 +112,7 @@ protected:
 
     TempDir source, work;
     std::string run_name = "run/tidewell";
+    std::string synctimeline = binary_path("tools/synctimeline"), stamp, env;
 };
 
 TEST_F(MakeRunDirTest, LinksTheAssetsAndGivesEveryRegisteredTrackItsFile) {
@@ -203,6 +208,9 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
     fs::create_directories(cut_short + "/data");
     fs::create_directory_symlink(run() + "/data/common", cut_short + "/data/common");
     std::ofstream(cut_short + "/data.tlx.x1y2z3") << "half an archive";
+    // And a build cut short as it wrote a kept folder's text anew.
+    const std::string text_cut_short = run() + "/.sync_tracker.text.new-d4e5f6";
+    std::ofstream(text_cut_short) << "half a text";
 
     // A link of the build's made where the source tree was before it moved.
     fs::remove(run() + "/data/common");
@@ -221,6 +229,7 @@ TEST_F(MakeRunDirTest, LayingOutAgainKeepsTheUsersFiles) {
     }
     EXPECT_FALSE(fs::exists(unfinished)) << unfinished;
     EXPECT_FALSE(fs::exists(cut_short)) << cut_short;
+    EXPECT_FALSE(fs::exists(text_cut_short)) << text_cut_short;
     EXPECT_EQ(read_file(run() + "/data/common/fonts/face.ttf"), "font");
     // What the build lays out is new: the track files, the links, the archive.
     SyncTrack width = track("jqbxWidthCount");
@@ -300,7 +309,9 @@ TEST_F(MakeRunDirTest, ATrackFolderIsKeptWhenItHoldsWhatTheLastLayoutDidNotWrite
             EXPECT_EQ(files_in(run() + "/" + folders[0]), before);
             EXPECT_NE(said.find(run() + "/" + folders[0]), std::string::npos) << said;
         } else {
-            EXPECT_EQ(said, "");
+            // Only when it last looked at the track folder.
+            EXPECT_NE(tool_run::last_look(said, run_dir::quoted(tracks())), "") << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
         }
         // The new layout holds the timeline's keys, and only the registered
         // tracks.
@@ -386,7 +397,7 @@ TEST_F(MakeRunDirTest, ASaveThatLandsWhileTheArchiveIsPackedIsKeptByThatBuildAnd
         const std::string aside = run() + "/" + kept()[0];
         EXPECT_EQ(files_in(aside), saved);
         EXPECT_NE(said.find(run_dir::quoted(tracks()) + " held track files that the last layout did not write there "
-                                                        "(an editing session's saves), kept whole in:\n  " +
+                                                        "(an editing session's saves), kept, as it was, in:\n  " +
                             run_dir::quoted(aside) + "\n"),
                   std::string::npos)
             << said;
@@ -408,6 +419,64 @@ TEST_F(MakeRunDirTest, ASaveThatLandsWhileTheArchiveIsPackedIsKeptByThatBuildAnd
         EXPECT_EQ(kept().size(), 2u) << said;
         EXPECT_EQ(files_in(aside), saved);
     }
+}
+
+TEST_F(MakeRunDirTest, ASaveAfterTheBuildsLastLookIsLeftForTheNextBuildAndTheBuildSaysWhenItLooked) {
+    write("data/productions/tidewell/timeline.txt", "jqbxWidthCount 2b 3 step\n");
+    std::string said;
+    ASSERT_EQ(make(&said), 0) << said;
+    const std::string save = work.file("save");
+    save_session(change_a_key, save);
+    const std::map<std::string, std::string> saved = files_in(save);
+
+    // The tool itself, but for its last look: that notes what the run
+    // directory holds as it starts, and once it has returned, the clock, and
+    // a session's save (a copy of one made beforehand): between the last
+    // look and the end of the build.
+    const std::string real = synctimeline, at_the_look = work.file("at the look"), saved_at = work.file("saved at");
+    synctimeline = work.file("synctimeline.sh");
+    tool_run::write_script(synctimeline,
+                           "if [ \"$1\" = keep-saves ]; then\n"
+                           "  ls -A \"$2\" >" + run_dir::quoted(at_the_look) + "\n"
+                           "  status=0\n"
+                           "  " + run_dir::quoted(real) + " \"$@\" || status=$?\n"
+                           "  date '+%F %T.%3N' >" + run_dir::quoted(saved_at) + "\n"
+                           "  cp " + run_dir::quoted(save) + "/* " + run_dir::quoted(tracks()) + "/\n"
+                           "  exit $status\n"
+                           "fi\n"
+                           "exec " + run_dir::quoted(real) + " \"$@\"\n");
+    const std::string packer = work.file("packer.sh");
+    tool_run::write_script(packer, "[ \"$1\" = --check ] && exit 0\necho archive > data.tlx\n");
+    stamp = work.file("run.stamp");
+    env = "TZ=UTC";  // the tool's clock and date's alike
+    ASSERT_EQ(make(&said, packer), 0) << said;
+
+    // Everything that takes time came before the last look: the packing
+    // folder was gone, the archive in place.
+    const std::string there = read_file(at_the_look);
+    EXPECT_EQ(there.find(".packing."), std::string::npos) << there;
+    EXPECT_NE(there.find("data.tlx\n"), std::string::npos) << there;
+    EXPECT_TRUE(fs::exists(stamp));
+    // The build's last line says when the last look was, before the save.
+    const std::string moment = tool_run::last_look(said, run_dir::quoted(tracks()));
+    ASSERT_NE(moment, "") << said;
+    EXPECT_LE(moment, read_file(saved_at).substr(0, moment.size())) << said;
+    // The save is in the track folder, as it was, and this build kept nothing.
+    EXPECT_TRUE(kept().empty()) << said;
+    EXPECT_EQ(files_in(tracks()), saved);
+
+    // The next build keeps it.
+    synctimeline = real;
+    ASSERT_EQ(make(&said, packer), 0) << said;
+    ASSERT_EQ(kept().size(), 1u) << said;
+    const std::string aside = run() + "/" + kept()[0];
+    EXPECT_EQ(files_in(aside), saved);
+    EXPECT_NE(said.find(run_dir::quoted(tracks()) + " held track files that the last layout did not write there "
+                                                    "(an editing session's saves), kept, as it was, in:\n  " +
+                        run_dir::quoted(aside) + "\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 3.0f);
 }
 
 TEST_F(MakeRunDirTest, WhatItPrintsWritesNoFileWhenRunAndAKeptFileOrLinkIsCalledWhatItIs) {
@@ -519,7 +588,9 @@ TEST_F(MakeRunDirTest, PacksOnlyAPlayableProduction) {
     // A stand-in packer: `--check tidewell` answers with the given status, a
     // packing run writes data.tlx in the folder it runs in and ends with the
     // given status. The rows run in one folder, each after the one before:
-    // an archive of an earlier run never stays where none was packed.
+    // an archive of an earlier run never stays where none was packed. The
+    // build's stamp is written only by a run that succeeded.
+    stamp = work.file("run.stamp");
     struct Case {
         const char* what;
         int check_status;
@@ -545,8 +616,10 @@ TEST_F(MakeRunDirTest, PacksOnlyAPlayableProduction) {
                               << "exit " << c.pack_status << "\n";
         fs::permissions(packer, fs::perms::owner_all);
         std::string said;
+        fs::remove(stamp);
         EXPECT_EQ(make(&said, packer), c.status) << said;
         EXPECT_EQ(fs::exists(run() + "/data.tlx"), c.packed);
+        EXPECT_EQ(fs::exists(stamp), c.status == 0);
     }
 }
 

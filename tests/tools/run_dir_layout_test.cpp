@@ -1,7 +1,8 @@
 // The file work of the run directory's layout on small folders of its own:
 // shell quoting, the record and holding a track folder against it, the text
 // of a kept folder, the names, the asset links, the swap, and a whole layout
-// with an editing session saving at each of its steps.
+// and the build's looks after it, with an editing session saving at each of
+// their steps.
 #include "run_dir_layout.h"
 
 #include <algorithm>
@@ -536,21 +537,25 @@ TEST_F(RunDirLayoutTest, WhatItKeptItWritesBesideTheFolderAndNamesQuoted) {
     EXPECT_NE(text.find("\n  jqbxWidthCount 2b        0.9              step\n\n"), std::string::npos) << text;
     EXPECT_EQ(said, run_dir::quoted(tracks().string()) +
                         " held track files that the last layout did not write there (an editing session's saves), "
-                        "kept whole in:\n  " +
+                        "kept, as it was, in:\n  " +
                         run_dir::quoted(aside.string()) +
                         "\nWhat they hold, as timeline text (first the keys that differ from the last layout's):\n  " +
                         run_dir::quoted(aside.string() + ".txt") + "\n");
 }
 
 TEST_F(RunDirLayoutTest, TheLastLookKeepsASaveThatCameAfterTheSwapUntilALaterSaveCouldReplaceIt) {
-    // Nothing laid out: nothing to look at, and nothing made.
+    // Nothing laid out: nothing to look at, nothing made, nothing said.
     EXPECT_EQ(keep_saves(), 0);
     EXPECT_FALSE(fs::exists(run())) << said;
+    EXPECT_EQ(said, "");
 
-    // Nothing saved since the layout: nothing to say or do.
+    // Nothing saved since the layout: nothing to do, and only when it
+    // looked to say.
     ASSERT_EQ(lay_out(), 0) << said;
     ASSERT_EQ(keep_saves(), 0);
-    EXPECT_EQ(said, "");
+    const std::string look = tool_run::last_look(said, run_dir::quoted(tracks().string()));
+    EXPECT_NE(look, "") << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
     EXPECT_TRUE(kept().empty());
 
     // A session's save while the archive is packed, then the last look.
@@ -562,12 +567,15 @@ TEST_F(RunDirLayoutTest, TheLastLookKeepsASaveThatCameAfterTheSwapUntilALaterSav
     ASSERT_EQ(kept().size(), 1u) << said;
     const fs::path aside = fs::path(run()) / kept()[0];
     EXPECT_EQ(files_under(aside), saved);
-    EXPECT_EQ(said, run_dir::quoted(tracks().string()) +
-                        " held track files that the last layout did not write there (an editing session's saves), "
-                        "kept whole in:\n  " +
-                        run_dir::quoted(aside.string()) +
-                        "\nWhat they hold, as timeline text (first the keys that differ from the last layout's):\n  " +
-                        run_dir::quoted(aside.string() + ".txt") + "\n");
+    const std::string kept_it =
+        run_dir::quoted(tracks().string()) +
+        " held track files that the last layout did not write there (an editing session's saves), "
+        "kept, as it was, in:\n  " +
+        run_dir::quoted(aside.string()) +
+        "\nWhat they hold, as timeline text (first the keys that differ from the last layout's):\n  " +
+        run_dir::quoted(aside.string() + ".txt") + "\n";
+    EXPECT_EQ(said.substr(0, kept_it.size()), kept_it);
+    EXPECT_NE(tool_run::last_look(said.substr(kept_it.size()), run_dir::quoted(tracks().string())), "") << said;
     // The track folder is the layout's again.
     EXPECT_EQ(run_dir::holds_more_than(tracks(), run_dir::written_files(layout.tracks)), false);
     EXPECT_EQ(files_under(tracks()).size(), layout.tracks.size());
@@ -580,10 +588,94 @@ TEST_F(RunDirLayoutTest, TheLastLookKeepsASaveThatCameAfterTheSwapUntilALaterSav
     EXPECT_EQ(files_under(aside), saved);
 }
 
+TEST_F(RunDirLayoutTest, TheBuildLooksAgainWhileALookFindsASaveAtMostThriceAndSaysWhenItLastLooked) {
+    // Saves of every track, a value of their own each, made at steps of the
+    // looks: (the number of the look, the step).
+    using Step = std::pair<int, std::string>;
+    const struct {
+        const char* what;
+        std::vector<Step> saves;
+        size_t kept;  // folders the looks keep
+        Step last;    // the step after which the moment it gives was taken
+        bool left;    // a save is left in the track folder for the next build
+    } cases[] = {
+        {"nothing saved", {}, 0, {1, "look"}, false},
+        {"a save before the looks", {{1, "look"}}, 1, {2, "look"}, false},
+        {"that, and another while the first look keeps it", {{1, "look"}, {1, "hold"}}, 2, {3, "look"}, false},
+        {"a session saving again and again, which cannot hold the build",
+         {{1, "look"}, {1, "hold"}, {2, "hold"}, {3, "hold"}},
+         3,
+         {3, "swap"},
+         true},
+    };
+    // "2026-12-12 10:14:22.917", as the line gives a moment: the texts of
+    // two moments of one day compare as the moments do.
+    const auto now = [] {
+        const platform::LocalTime t = platform::local_time_now();
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second, t.millisecond);
+        return std::string(text);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(run());
+        ASSERT_EQ(lay_out(), 0) << said;
+        std::vector<std::vector<SyncTrack>> saves;
+        std::vector<std::pair<Step, std::string>> steps;  // each step of the looks, when it came
+        int look = 0;
+        said.clear();
+        ASSERT_EQ(keep_saves([&](const std::string& step) {
+                      if (step == "look") ++look;
+                      steps.push_back({{look, step}, now()});
+                      if (std::find(c.saves.begin(), c.saves.end(), Step{look, step}) == c.saves.end()) return;
+                      saves.push_back(session_tracks(10.0f + static_cast<float>(saves.size())));
+                      save_files(saves.back(), 0, saves.back().size());
+                  }),
+                  0)
+            << said;
+        steps.push_back({{0, "returned"}, now()});
+
+        // Each save is kept as it was, a folder each in the order they came,
+        // but one left in the track folder.
+        const auto files_of = [](const std::vector<SyncTrack>& save) {
+            std::map<std::string, std::string> files;
+            for (const SyncTrack& track : save) files["_" + track.name + ".track"] = bytes_of(track.keys);
+            return files;
+        };
+        const std::vector<std::string> folders = kept();
+        ASSERT_EQ(folders.size(), c.kept) << said;
+        ASSERT_EQ(saves.size(), c.kept + (c.left ? 1 : 0)) << said;
+        for (size_t i = 0; i < folders.size(); ++i)
+            EXPECT_EQ(files_under(fs::path(run()) / folders[i]), files_of(saves[i])) << folders[i];
+        if (c.left) {
+            EXPECT_EQ(files_under(tracks()), files_of(saves.back()));
+        } else {
+            EXPECT_FALSE(run_dir::holds_more_than(tracks(), run_dir::written_files(layout.tracks)));
+        }
+
+        // It ends by saying when it last looked: after that step, before the
+        // next.
+        const std::string moment = tool_run::last_look(said, run_dir::quoted(tracks().string()));
+        ASSERT_NE(moment, "") << said;
+        const auto at = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return s.first == c.last; });
+        ASSERT_NE(at, steps.end());
+        ASSERT_NE(at + 1, steps.end());
+        EXPECT_LE(at->second, moment) << said;
+        EXPECT_LE(moment, (at + 1)->second) << said;
+        EXPECT_EQ(said.find(" last looked at "), said.rfind(" last looked at ")) << said;
+
+        // What it left, the next build keeps.
+        ASSERT_EQ(lay_out(), 0) << said;
+        EXPECT_EQ(kept().size(), c.kept + (c.left ? 1 : 0)) << said;
+    }
+}
+
 TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt) {
     // The part of the save (files [from, to)) written at a step of the
-    // layout, or of the build's last look after it ("end": after the
-    // layout's last step); a next build follows.
+    // layout ("end": after its last step), or of the build's looks after it
+    // (the step after the number of the look, "1 hold"); a next build
+    // follows.
     enum Phase { Layout, Look };
     struct Part {
         Phase phase;
@@ -614,11 +706,16 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
          false,
          {{Layout, "swap", 0, 1}, {Layout, "end", 1, 3}},
          {{true, false}, {false, true}}},
-        {"one being written at the swaps of the layout and of the last look",
+        {"one being written at the swaps of the layout and of the build's first look, kept by its second",
          0,
          false,
-         {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 2}, {Look, "hold", 2, 3}},
+         {{Layout, "swap", 0, 1}, {Layout, "hold", 1, 2}, {Look, "1 hold", 2, 3}},
          {{true, false}, {true, true}, {false, true}}},
+        {"one being written at the swap of the build's third look, its last, kept by the next build",
+         0,
+         false,
+         {{Layout, "hold", 0, 3}, {Look, "1 hold", 0, 3}, {Look, "3 look", 0, 1}, {Look, "3 hold", 1, 3}},
+         {{false, false}, {false, false}, {true, false}, {false, true}}},
         {"one whole just before the swap", 0, false, {{Layout, "swap", 0, 3}}, {{false, false}}},
         {"one whole just before the swap and another just after",
          0,
@@ -660,9 +757,12 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
         }
         const auto saving = [&](Phase phase) {
             auto done = std::make_shared<std::set<std::string>>();
-            return [&c, this, phase, &session, done](const std::string& step) {
+            auto looks = std::make_shared<int>(0);
+            return [&c, this, phase, &session, done, looks](const std::string& step) {
+                if (step == "look") ++*looks;
+                const std::string at = phase == Look ? std::to_string(*looks) + " " + step : step;
                 for (const Part& part : c.parts)
-                    if (part.phase == phase && step == part.step && done->insert(step).second)
+                    if (part.phase == phase && at == part.step && done->insert(at).second)
                         save_files(session, part.from, part.to);
             };
         };
@@ -692,7 +792,7 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
         for (size_t i = 0; i < folders.size(); ++i) {
             SCOPED_TRACE(folders[i]);
             const std::string path = run() + "/" + folders[i];
-            const size_t at = build.find("kept whole in:\n  " + run_dir::quoted(path) + "\n");
+            const size_t at = build.find("kept, as it was, in:\n  " + run_dir::quoted(path) + "\n");
             ASSERT_NE(at, std::string::npos) << build;
             const std::string told = build.substr(at, build.find("What they hold", at) - at);
             const std::string text = read(path + ".txt");
@@ -720,6 +820,15 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
             EXPECT_EQ(text.rfind(top, 0), 0u) << text;
             const size_t note = text.find("as the build swapped the\n# folder out: the save's later files went into");
             EXPECT_EQ(note != std::string::npos, first_part) << text;
+            // Once a later folder keeps the rest, this one's text names it,
+            // as that one's names this.
+            if (first_part && i + 1 < folders.size() && c.notes[i + 1].second) {
+                EXPECT_NE(text.find("\n# folder out: the save's later files went into the new track folder, "
+                                    "data/sync_tracker/, and\n# from there into '" +
+                                    folders[i + 1] + "', beside this one.\n"),
+                          std::string::npos)
+                    << text;
+            }
             if (!first_part && !rest) {
                 EXPECT_EQ(text.rfind("# The keys that differ", 0), 0u) << text;
             }
@@ -728,6 +837,56 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
         for (size_t at = build.find("It may hold"); at != std::string::npos; at = build.find("It may hold", at + 1))
             ++said_notes;
         EXPECT_EQ(said_notes, notes) << build;
+    }
+}
+
+TEST_F(RunDirLayoutTest, TheFirstPartsTextNamesWhereTheRestIsKeptOnlyWhileItsNoteIsAsTheBuildWroteIt) {
+    // What the user did to the text of the folder that holds a save's
+    // earlier files before the build's look keeps its later ones.
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& text)> change;
+        bool named;
+    } cases[] = {
+        {"nothing", [](const fs::path&) {}, true},
+        {"lines of the user's added", [](const fs::path& t) { std::ofstream(t, std::ios::app) << "# mine\n"; },
+         true},
+        {"the note taken out", [](const fs::path& t) { write(t, "# the user's own text\n"); }, false},
+        {"the text removed", [](const fs::path& t) { fs::remove(t); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(run());
+        ASSERT_EQ(lay_out(), 0) << said;
+        // A save being written at the layout's swap.
+        const std::vector<SyncTrack> session = session_tracks(7.25f);
+        ASSERT_EQ(lay_out([&](const std::string& step) {
+                      if (step == "swap") save_files(session, 0, 1);
+                      if (step == "hold") save_files(session, 1, session.size());
+                  }),
+                  0)
+            << said;
+        ASSERT_EQ(kept().size(), 1u) << said;
+        const fs::path text = fs::path(run()) / (kept()[0] + ".txt");
+        c.change(text);
+        const bool there = fs::exists(text);
+        const std::string before = there ? read(text) : "";
+
+        ASSERT_EQ(keep_saves(), 0) << said;
+        ASSERT_EQ(kept().size(), 2u) << said;
+        std::string expected = before;
+        if (c.named) {
+            const std::string went = "where\n# the build's look at it once the archive is packed keeps it.\n";
+            ASSERT_NE(before.find(went), std::string::npos) << before;
+            expected.replace(before.find(went), went.size(),
+                             "and\n# from there into '" + kept()[1] + "', beside this one.\n");
+        }
+        EXPECT_EQ(fs::exists(text), there);
+        if (there) {
+            EXPECT_EQ(read(text), expected);
+        }
+        for (const auto& entry : fs::directory_iterator(run()))
+            EXPECT_NE(entry.path().filename().string().rfind(".sync_tracker.text.new-", 0), 0u) << entry.path();
     }
 }
 

@@ -45,4 +45,19 @@ inline std::vector<std::string> kept_in(const std::string& run, bool texts = fal
     return names;
 }
 
+// The moment a build's last look at a track folder was made, as the line
+// that ends `said` gives it ("2026-12-12 10:14:22.917"), the folder named as
+// that line names it (`quoted_tracks`): "" when `said` ends otherwise.
+inline std::string last_look(const std::string& said, const std::string& quoted_tracks) {
+    const std::string head = quoted_tracks + " last looked at ",
+                      tail = ": a save that ends after that is kept by the next build\n";
+    const size_t moment = std::string("2026-12-12 10:14:22.917").size(), line = head.size() + moment + tail.size();
+    if (said.size() < line) return "";
+    const size_t at = said.size() - line;
+    if ((at > 0 && said[at - 1] != '\n') || said.compare(at, head.size(), head) != 0 ||
+        said.compare(said.size() - tail.size(), tail.size(), tail) != 0)
+        return "";
+    return said.substr(at + head.size(), moment);
+}
+
 }  // namespace tool_run
