@@ -87,6 +87,19 @@ protected:
     // The names of the folders into which layouts moved a track folder.
     std::vector<std::string> kept() const { return tool_run::kept_in(run()); }
 
+    // The build kept one track folder, holding `saved`, and said where in
+    // its output `said`.
+    void expect_one_folder_kept(const std::string& said, const std::map<std::string, std::string>& saved) const {
+        ASSERT_EQ(kept().size(), 1u) << said;
+        const std::string aside = run() + "/" + kept()[0];
+        EXPECT_EQ(files_in(aside), saved);
+        EXPECT_NE(said.find(run_dir::quoted(tracks()) + " held track files that the last layout did not write there "
+                                                        "(an editing session's saves), kept, as it was, in:\n  " +
+                            run_dir::quoted(aside) + "\n"),
+                  std::string::npos)
+            << said;
+    }
+
     // What a build with the sync-tracker client does when the editor asks it
     // to save, and at shut-down: every track the program opened (each that
     // the production registers, with the keys of its file here) written
@@ -393,14 +406,9 @@ TEST_F(MakeRunDirTest, ASaveThatLandsWhileTheArchiveIsPackedIsKeptByThatBuildAnd
                                            "\nfi\n" + saving + "cp data/sync_tracker/_jqbxWidthCount.track data.tlx\n" +
                                            "exit " + std::to_string(c.pack_status) + "\n");
         EXPECT_EQ(make(&said, packer), c.status) << said;
-        ASSERT_EQ(kept().size(), 1u) << said;
-        const std::string aside = run() + "/" + kept()[0];
-        EXPECT_EQ(files_in(aside), saved);
-        EXPECT_NE(said.find(run_dir::quoted(tracks()) + " held track files that the last layout did not write there "
-                                                        "(an editing session's saves), kept, as it was, in:\n  " +
-                            run_dir::quoted(aside) + "\n"),
-                  std::string::npos)
-            << said;
+        expect_one_folder_kept(said, saved);
+        if (HasFatalFailure()) return;
+        const std::string aside = run() + "/" + kept().at(0);
         EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 3.0f);
         // The archive packs the track files as the layout wrote them, and
         // the folder it was packed in is gone.
@@ -468,14 +476,7 @@ TEST_F(MakeRunDirTest, ASaveAfterTheBuildsLastLookIsLeftForTheNextBuildAndTheBui
     // The next build keeps it.
     synctimeline = real;
     ASSERT_EQ(make(&said, packer), 0) << said;
-    ASSERT_EQ(kept().size(), 1u) << said;
-    const std::string aside = run() + "/" + kept()[0];
-    EXPECT_EQ(files_in(aside), saved);
-    EXPECT_NE(said.find(run_dir::quoted(tracks()) + " held track files that the last layout did not write there "
-                                                    "(an editing session's saves), kept, as it was, in:\n  " +
-                        run_dir::quoted(aside) + "\n"),
-              std::string::npos)
-        << said;
+    expect_one_folder_kept(said, saved);
     EXPECT_EQ(track("jqbxWidthCount").keys.at(0).value, 3.0f);
 }
 
