@@ -73,13 +73,8 @@ TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecon
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.what);
         TempDir work, out;
-        fs::copy_file(binary_path("run/debug/data.tlx"), work.file("data.tlx"));
-        ProgramRun::Options options =
-            ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display);
-        options.output_file = out.file("run.txt");
-        options.arguments = {"0", "--answer", "avi", "320x180", "--pause-at", "recording progress",
-                             "--hold-at", "recording's close", std::to_string(row.close_seconds)};
-        ProgramRun run(options);
+        ProgramRun run(held_debug_recording(display, work.path(), out.file("run.txt"),
+                                            {"--hold-at", "recording's close", std::to_string(row.close_seconds)}));
         // Held at its first progress line: the show records.
         ASSERT_TRUE(run.wait_for_line("Paused at recording progress", 120)) << run.output();
 
@@ -90,13 +85,9 @@ TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecon
             const std::string show =
                 wait_for_window(display, kTitle, [](const Geometry& g) { return g.width == 320; }, 60);
             ASSERT_FALSE(show.empty()) << run.output();
-            // A key can go astray while a loaded machine moves the focus.
-            bool closing = false;
-            for (int press = 0; press < 20 && !closing && run.running(); ++press) {
-                press_keys(display, show, "Escape");
-                closing = run.wait_for_line("Held at recording's close", 3);
-            }
-            ASSERT_TRUE(closing) << run.output();
+            ASSERT_TRUE(press_until(display, run, show, "Escape", [&run](double seconds) {
+                return run.wait_for_line("Held at recording's close", seconds);
+            })) << run.output();
         }
         ASSERT_TRUE(run.wait_for_line("Held at recording's close", 120)) << run.output();
         const unsigned recorded = last_progress_frames(run.output());

@@ -523,6 +523,17 @@ int escape_until_ended(const VirtualDisplay& display, ProgramRun& run, const std
     }
 }
 
+bool press_until(const VirtualDisplay& display, ProgramRun& run, const std::string& window, const std::string& keys,
+                 const std::function<bool(double seconds)>& took, double seconds) {
+    const Clock::time_point deadline = after(seconds);
+    for (;;) {
+        press_keys(display, window, keys);
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (took(std::max(0.0, std::min(3.0, left)))) return true;
+        if (!run.running() || Clock::now() >= deadline) return false;
+    }
+}
+
 // The screen once the dialog has drawn itself (a window is mapped before its
 // first frame is presented); the last try when it never does.
 Screenshot screenshot_of_dialog(const VirtualDisplay& display, const Geometry& dialog, const std::string& file,

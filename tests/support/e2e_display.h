@@ -226,6 +226,14 @@ void press_keys(const VirtualDisplay& display, const std::string& window, const 
 // nothing): its exit status, or -1 if it still runs.
 int escape_until_ended(const VirtualDisplay& display, ProgramRun& run, const std::string& window, double seconds);
 
+// Presses `keys` in `window` until `took` says the program took them, for
+// at most `seconds` (a key pressed while a loaded machine keeps the window
+// from taking the focus can go astray): `took` waits up to the time it is
+// given for the keys' effect. False when it never came, or the program ended
+// without it.
+bool press_until(const VirtualDisplay& display, ProgramRun& run, const std::string& window, const std::string& keys,
+                 const std::function<bool(double seconds)>& took, double seconds = 60);
+
 // Screenshot of the root window, kept in `file`; empty when it failed.
 Screenshot take_screenshot(const VirtualDisplay& display, const std::string& file);
 

@@ -18,6 +18,16 @@
 
 namespace test_support {
 
+ProgramRun::Options held_debug_recording(const VirtualDisplay& display, const std::string& work,
+                                         const std::string& output, const std::vector<std::string>& more) {
+    std::filesystem::copy_file(binary_path("run/debug/data.tlx"), work + "/data.tlx");
+    ProgramRun::Options options = ProgramRun::Options::in_folder(binary_path("program_driver"), work, &display);
+    options.output_file = output;
+    options.arguments = {"0", "--answer", "avi", "320x180", "--pause-at", "recording progress"};
+    options.arguments.insert(options.arguments.end(), more.begin(), more.end());
+    return options;
+}
+
 double probe_duration(const std::string& file) {
     CommandResult r = run_command("ffprobe -v error -show_entries format=duration -of csv=p=0 " + shell_quoted(file));
     return r.status == 0 ? std::atof(r.output.c_str()) : -1.0;

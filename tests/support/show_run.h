@@ -37,6 +37,14 @@ std::unique_ptr<ProgramRun> start_show(const VirtualDisplay& display, const std:
                                        int seconds, SetupAnswer answer,
                                        const std::vector<std::string>& arguments = {});
 
+// The program driver (tests/drivers/program_driver.cpp) recording the debug
+// production at 320x180 in `work` (where its archive is copied), held at
+// its first progress line ("Paused at recording progress") until a stop
+// signal or SIGUSR1 comes, with the driver's `more` options besides; its
+// console in `output`.
+ProgramRun::Options held_debug_recording(const VirtualDisplay& display, const std::string& work,
+                                         const std::string& output, const std::vector<std::string>& more = {});
+
 // A recording's parts in order ("<title>.01.avi", "<title>.02.avi", ...)
 // with their durations.
 struct Recording {

@@ -152,13 +152,8 @@ TEST(RecordingWhoseIndexCannotBeWrittenE2ETest, ThePartPlaysEveryFrameWithoutIts
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         TempDir work, out;
-        fs::copy_file(binary_path("run/debug/data.tlx"), work.file("data.tlx"));
-        ProgramRun::Options options =
-            ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display);
-        options.output_file = out.file("run.txt");
-        options.arguments = {"0", "--answer", "avi", "320x180", "--index-write-fails", row.error,
-                             "--pause-at", "recording progress"};
-        ProgramRun run(options);
+        ProgramRun run(held_debug_recording(display, work.path(), out.file("run.txt"),
+                                            {"--index-write-fails", row.error}));
         // Held at its first progress line: the show records.
         ASSERT_TRUE(run.wait_for_line("Paused at recording progress", 120)) << run.output();
         const unsigned held_at = last_progress_frames(run.output());
@@ -173,18 +168,13 @@ TEST(RecordingWhoseIndexCannotBeWrittenE2ETest, ThePartPlaysEveryFrameWithoutIts
                 wait_for_window(display, kTitle, [](const Geometry& g) { return g.width == 320; }, 60);
             ASSERT_FALSE(show.empty()) << run.output();
             // The show ends, the part is closed and the run fails: its box
-            // waits for an answer. A key can go astray while a loaded
-            // machine moves the focus.
+            // waits for an answer.
             Window box;
-            for (int press = 0; press < 20 && box.id.empty() && run.running(); ++press) {
-                press_keys(display, show, "Escape");
-                box = wait_for_error_box(display, run, 3, screenshot_path(out.path(), "failed.png"));
-            }
-            ASSERT_FALSE(box.id.empty()) << run.output();
-            for (int press = 0; press < 20 && run.running(); ++press) {
-                press_keys(display, box.id, "Return");
-                run.wait(3);
-            }
+            ASSERT_TRUE(press_until(display, run, show, "Escape", [&](double seconds) {
+                box = wait_for_error_box(display, run, seconds, screenshot_path(out.path(), "failed.png"));
+                return !box.id.empty();
+            })) << run.output();
+            press_until(display, run, box.id, "Return", [&run](double seconds) { return run.wait(seconds) != -1; });
         } else {
             ASSERT_TRUE(run.signal_program(SIGTERM));
         }
