@@ -109,7 +109,9 @@ private:
 
 // A program started in `working_dir` with a deadline (a watcher leads its
 // group), with its console output in a file; ended with all it started
-// when the object goes.
+// when the object goes. A test driver's hold that ran out (a line "Hold ran
+// out: ...", tests/drivers/holds.h) fails the test then: the run went on as
+// though the test had acted.
 class ProgramRun {
 public:
     struct Options {
