@@ -243,10 +243,11 @@ Screenshot wait_for_screen(const VirtualDisplay& display, const std::function<bo
 std::string screenshot_path(const std::string& fallback_dir, const std::string& name);
 
 // The screen once the dialog at `dialog` has drawn itself (a window is mapped
-// before its first frame is presented), waiting up to `seconds`; the last
-// try when it never does.
+// before its first frame is presented), waiting up to `seconds` (as long as
+// the tests wait for the dialog to come: a loaded machine may be as slow to
+// draw it); the last try when it never does.
 Screenshot screenshot_of_dialog(const VirtualDisplay& display, const Geometry& dialog, const std::string& file,
-                                double seconds = 10);
+                                double seconds = 60);
 
 // The setup dialog as it shows on the white root window of a display of the
 // default size: a light face with labels, lists and buttons on it.
