@@ -126,7 +126,7 @@ TEST(PassedAtRetry, TheTestCommandNamesThemWhateverEndsItsRun) {
                                               240);
         EXPECT_EQ(run.status == 0, c.passes) << run.output;
         const size_t at = run.output.find(note);
-        EXPECT_NE(at, std::string::npos) << run.output;
+        EXPECT_NE(at, std::string::npos) << "the retried test is not named:\n" << run.output;
         EXPECT_EQ(run.output.find(note, at + 1), std::string::npos) << "named twice:\n" << run.output;
         EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "the run left its ctest output";
     }
