@@ -62,7 +62,14 @@ status=0
 # pass to forget). The benchmarks' smoke runs (label bench) are among these
 # tests.
 ctest_output=$(mktemp)
-trap 'rm -f "$ctest_output"' EXIT
+# Named however the run ends: at its end, and when a later step (the
+# sanitizer tree's configuration or build, under set -e) ends it sooner; the
+# output is read before it is removed.
+name_retries() {
+  "$root/tools/passed-at-retry.sh" "$ctest_output" || true
+  rm -f "$ctest_output"
+}
+trap name_retries EXIT
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2) 2>&1 |
   tee "$ctest_output" || status=1
 
@@ -98,5 +105,4 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 (cd build && ZEMBLA_LEAK_CHECK_BUILD="$root/build-asan" \
    ctest --output-on-failure -j "$jobs" -R 'LeakCheckE2ETest\.|SanitizerE2ETest\.' --timeout 900) || status=1
 
-tools/passed-at-retry.sh "$ctest_output"
 exit $status

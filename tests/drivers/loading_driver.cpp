@@ -10,11 +10,13 @@
 //                        Get avi; its frames would come with the show
 //   --hold-after <n>     (any number of times) holds the loading once n
 //                        files are loaded, saying "Held after file <n>",
-//                        until SIGUSR1 comes, for a minute at most; the
-//                        loading screen stays live meanwhile (redrawn, and
-//                        Escape and stop signals end the run as while
-//                        loading), so that a test sees it and acts in it
-//                        however fast or slowly the machine goes
+//                        until SIGUSR1 comes; the loading screen stays live
+//                        meanwhile (redrawn, and Escape and stop signals end
+//                        the run as while loading), so that a test sees it
+//                        and acts in it however fast or slowly the machine
+//                        goes. A hold that no SIGUSR1 ends runs out after
+//                        test_drivers::kHoldLimitSeconds, saying so ("Hold
+//                        ran out: ...", drivers/holds.h)
 //   --fade-ms <ms>       the loading screen's fade-out lasts that long in
 //                        place of the production's own (a second or less)
 //
@@ -31,6 +33,7 @@
 
 #include <GL/glew.h>
 
+#include "holds.h"
 #include "platform/stop_signals.h"
 #include "program.h"
 #include "system/setup_dialog.h"
@@ -61,8 +64,15 @@ struct Options {
 void hold_after(int files) {
     released = 0;
     std::printf("Held after file %d\n", files);
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!released && Clock::now() < deadline) {
+    const auto deadline = Clock::now() + std::chrono::seconds(test_drivers::kHoldLimitSeconds);
+    while (!released) {
+        if (Clock::now() >= deadline) {
+            // The loading goes on as though the test had let it go: the
+            // test fails on this line.
+            std::printf("%sheld after file %d for %d s, and no SIGUSR1 came; the run goes on\n",
+                        test_drivers::kHoldRanOut, files, test_drivers::kHoldLimitSeconds);
+            return;
+        }
         LoadingScreen::tick(1.0f, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

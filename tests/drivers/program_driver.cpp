@@ -12,7 +12,7 @@
 //                           ...; "show loop": as the show's loop is about to
 //                           draw its first frame), saying "Paused at
 //                           <place>", until a stop signal is noted or SIGUSR1
-//                           comes, for a minute at most
+//                           comes
 //   --answer run|avi <WxH>  answers the setup dialog itself: Run, or Get
 //                           avi, windowed at that size without vsync
 //   --sync-client           acts as a sync-tracker client
@@ -20,11 +20,16 @@
 //   --data-mode <n>         the data mode (2: archive write)
 //   --console-to-a-gone-pipe
 //                           standard output is a pipe whose reader has gone
+//                           (the driver's own lines, below, still reach the
+//                           console the run was started with)
 //   --report-gaps <ms>      says where the run went longer than that between
 //                           two checkpoints while loading
-//   --hold-at <place> <s>   holds the run at that pause point for that many
-//                           seconds whatever comes (a step that takes long,
-//                           such as a recording's close on a slow disk)
+//   --hold-at <place> <s>   holds the run at that pause point, saying "Held
+//                           at <place>", as a step that takes long (a
+//                           recording's close on a slow disk): until that
+//                           many seconds after a stop signal came (from the
+//                           hold's start, if one came before), whatever else
+//                           comes
 //   --backstop <s>          the stop signals' backstop after that many
 //                           seconds instead of the program's
 //   --flock-fails           runs as on a file system that cannot lock (some
@@ -37,12 +42,15 @@
 // It says "The show runs" as the show's message loop starts, and as a stop
 // signal ends the run by the program's own ending (not the backstop's, which
 // skips it) "Ended by <signal> at <place>", the checkpoint that ended it.
+// A hold lasts test_drivers::kHoldLimitSeconds at most: one that runs out
+// says so ("Hold ran out: ...", drivers/holds.h) and lets the run go on.
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +58,7 @@
 #include <thread>
 #include <vector>
 
+#include "holds.h"
 #include "platform/avifile.h"
 #include "platform/file_lock.h"
 #include "platform/stop_signals.h"
@@ -66,6 +75,21 @@ using Clock = std::chrono::steady_clock;
 
 volatile sig_atomic_t resumed = 0;
 void resume(int) { resumed = 1; }
+
+// Where the driver's own lines go: the run's console, kept apart from the
+// program's standard output when that is made a pipe whose reader has gone
+// (a test still sees where the run is held, and how it ended).
+FILE* driver_console = stdout;
+
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(driver_console, format, args);
+    va_end(args);
+    std::fputc('\n', driver_console);
+    std::fflush(driver_console);
+}
 
 struct Options {
     std::string pause_at;
@@ -94,8 +118,7 @@ public:
     }
 
     void run_message_loop() override {
-        std::printf("The show runs\n");
-        std::fflush(stdout);
+        say("The show runs");
         // What comes to the window here reaches the scene manager after the
         // show's first frame, through the show's loop.
         stop_signals::pause_point("show loop");
@@ -106,26 +129,45 @@ private:
     Options options_;
 };
 
+// Waits until `done` says so, or the hold's time runs out: then says so, as
+// the run goes on without what the test meant to send. False when it ran
+// out.
+template <typename Done>
+bool hold_until(Done done, const char* what, const char* not_come) {
+    const auto deadline = Clock::now() + std::chrono::seconds(test_drivers::kHoldLimitSeconds);
+    while (!done()) {
+        if (Clock::now() >= deadline) {
+            say("%s%s for %d s, and %s; the run goes on", test_drivers::kHoldRanOut, what,
+                test_drivers::kHoldLimitSeconds, not_come);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 // Holds the run at the place asked for, once.
 void pause_there(const std::string& place, const char* where) {
     static bool paused = false;
     if (paused || place != where) return;
     paused = true;
-    std::printf("Paused at %s\n", where);
-    std::fflush(stdout);
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!stop_signals::noted() && !resumed && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    say("Paused at %s", where);
+    hold_until([] { return stop_signals::noted() || resumed; }, ("paused at " + place).c_str(),
+               "neither SIGUSR1 nor a stop signal came");
 }
 
-// Holds the run at the place asked for, once, for the time asked for.
+// Holds the run at the place asked for, once, as a step that takes long: the
+// time asked for after a stop signal, so that the signal finds the step
+// going on however late the test sends it, and the backstop, were it armed,
+// would end the run meanwhile.
 void hold_there(const Options& options, const char* where) {
     static bool held = false;
     if (held || options.hold_at != where) return;
     held = true;
-    std::printf("Held at %s\n", where);
-    std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::seconds(options.hold_seconds));
+    say("Held at %s", where);
+    if (hold_until([] { return stop_signals::noted() != 0; }, (std::string("held at ") + where).c_str(),
+                   "no stop signal came"))
+        std::this_thread::sleep_for(std::chrono::seconds(options.hold_seconds));
 }
 
 // The last pause point or checkpoint the run reached.
@@ -133,10 +175,7 @@ const char* last_place = "the start";
 
 // The last of the ending's steps (added first): says that the program's own
 // ending ran, and where.
-void say_where_it_ended() {
-    std::printf("Ended by %s at %s\n", stop_signals::name_of(stop_signals::noted()), last_place);
-    std::fflush(stdout);
-}
+void say_where_it_ended() { say("Ended by %s at %s", stop_signals::name_of(stop_signals::noted()), last_place); }
 
 // The archive's entries first used since the last call (what the run
 // loaded in between), joined by blanks.
@@ -224,8 +263,10 @@ int main(int argc, char** argv) {
         } else if (option == "--data-mode" && i + 1 < argc) {
             ZemblaSystem::data_mode = std::atoi(argv[++i]);
         } else if (option == "--console-to-a-gone-pipe") {
+            const int console = dup(STDOUT_FILENO);
+            driver_console = console >= 0 ? fdopen(console, "w") : nullptr;
             int ends[2];
-            if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) return 2;
+            if (!driver_console || pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) return 2;
             close(ends[0]);
             close(ends[1]);
         } else if (option == "--report-gaps" && i + 1 < argc) {

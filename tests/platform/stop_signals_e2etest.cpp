@@ -20,7 +20,11 @@
 //
 // The rows run tests/drivers/program_driver.cpp, the real program with a
 // way to hold the run at a named place, so that a signal comes exactly in
-// the phase a row is about. The driver says where the program's own ending
+// the phase a row is about (a recording's row sends it where the driver
+// holds the show at a progress line, and expects every frame written by
+// then). No row gives the program a time of its own to reach its phase: it
+// waits for the phase, and a stand-in the run needs (the sync client's
+// editor) waits as long. The driver says where the program's own ending
 // ended the run ("Ended by SIGTERM at <checkpoint>"), which the backstop's
 // ending skips: each row tells the ending it expects from the backstop's
 // and from one at a later checkpoint. (Each of these phases once lost its
@@ -48,6 +52,7 @@
 #include "support/fake_sync_editor.h"
 #include "support/show_run.h"
 #include "support/test_support.h"
+#include "util/avi/avi_reader.h"
 
 // Xlib's macros would shadow names below.
 #undef None
@@ -203,19 +208,35 @@ int lines_starting(const std::string& output, const std::string& start) {
     return count;
 }
 
-// Waits until the part holds a few frames beyond its headers.
-bool wait_for_frames(const std::string& part, ProgramRun& program, double seconds) {
-    const int64_t a_few_frames = 4096 + 10 * (320 * 3) * 180;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (size_of(part) < a_few_frames && program.running() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return size_of(part) >= a_few_frames;
+// How long a row waits for the program to reach its phase (the show, a
+// pause point): it starts, passes the dialog, opens its window and loads,
+// on a loaded machine slowly.
+constexpr double kPhaseSeconds = 120;
+
+bool records(Phase phase) {
+    return phase == Phase::RecordingShow || phase == Phase::RecordingShowConsoleGone ||
+           phase == Phase::RecordingCloseOutlastingTheBackstop || phase == Phase::RecordingClosingAfterEscape;
+}
+
+// The frames a part being written holds so far: those its headers count,
+// brought up to date after every chunk.
+unsigned frames_written(const std::string& part) {
+    try {
+        return static_cast<unsigned>(avi_test::read_avi(part, avi_test::Ending::CutOff).chunks("00db").size());
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << part << ": " << e.what();
+        return 0;
+    }
 }
 
 void StopSignalE2ETest::run(const Row& row) {
     TempDir work;  // the run directory: the archive, and what the run leaves
     TempDir out;   // console output and screenshots
     TempDir temp;  // the run's TMPDIR
+    // The sound server's client library keeps its runtime folder here. (With
+    // none given, it makes one in TMPDIR, unless an earlier run left one
+    // elsewhere: not the program's temporary file, but one in its folder.)
+    TempDir runtime;
     const Production& production = row.production;
     const bool fails = row.phase == Phase::FailureBox || row.phase == Phase::FailureBoxWithoutFork;
     if (fails) {
@@ -230,14 +251,16 @@ void StopSignalE2ETest::run(const Row& row) {
     // where the run saves them, as a file named data stands there.
     std::unique_ptr<FakeSyncEditor> editor;
     if (row.phase == Phase::ShowWhoseSaveFails) {
-        editor = std::make_unique<FakeSyncEditor>();
+        // It waits for its client as long as the row waits for the show,
+        // which the client's connection comes before.
+        editor = std::make_unique<FakeSyncEditor>(kPhaseSeconds);
         editor->start_accept();
         std::ofstream(work.file("data")) << "not a folder\n";
     }
 
     ProgramRun::Options options = ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display_);
     options.output_file = out.file("output.txt");
-    options.environment = {{"TMPDIR", temp.path()}};
+    options.environment = {{"TMPDIR", temp.path()}, {"XDG_RUNTIME_DIR", runtime.path()}};
     std::vector<std::string>& args = options.arguments;
     args = {std::to_string(production.id)};
     const char* pause_at = nullptr;
@@ -282,8 +305,10 @@ void StopSignalE2ETest::run(const Row& row) {
             break;
         case Phase::RecordingCloseOutlastingTheBackstop:
         case Phase::RecordingClosingAfterEscape:
-            // The close takes three seconds, the backstop one.
+            // The close goes on three seconds after the signal, past the
+            // backstop's one.
             args.insert(args.end(), {"--answer", "avi", "320x180", "--backstop", "1", "--hold-at", "show ended", "3"});
+            pause_at = "recording progress";
             break;
         case Phase::RecordingOpenedWhileLoading:
             args.insert(args.end(), {"--answer", "avi", "320x180"});
@@ -291,9 +316,11 @@ void StopSignalE2ETest::run(const Row& row) {
             break;
         case Phase::RecordingShow:
             args.insert(args.end(), {"--answer", "avi", "320x180"});
+            pause_at = "recording progress";
             break;
         case Phase::RecordingShowConsoleGone:
             args.insert(args.end(), {"--answer", "avi", "320x180", "--console-to-a-gone-pipe"});
+            pause_at = "recording progress";
             break;
     }
     if (pause_at) args.insert(args.end(), {"--pause-at", pause_at});
@@ -338,39 +365,37 @@ void StopSignalE2ETest::run(const Row& row) {
             break;
         case Phase::Show:
         case Phase::ShowWhoseSaveFails:
-            ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
-            break;
-        case Phase::RecordingShow:
-        case Phase::RecordingCloseOutlastingTheBackstop:
-            ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
-            ASSERT_TRUE(wait_for_frames(part_of(production, work.path()), program, 60)) << program.output();
-            break;
-        case Phase::RecordingClosingAfterEscape: {
-            ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
-            ASSERT_TRUE(wait_for_frames(part_of(production, work.path()), program, 60)) << program.output();
-            const std::string show =
-                wait_for_window(display_, production.title, [](const Geometry& g) { return g.width == 320; }, 60);
-            ASSERT_FALSE(show.empty()) << program.output();
-            // A key can go astray while a loaded machine moves the focus.
-            bool held = false;
-            for (int press = 0; press < 20 && !held && program.running(); ++press) {
-                press_keys(display_, show, "Escape");
-                held = program.wait_for_line("Held at show ended", 3);
-            }
-            ASSERT_TRUE(held) << program.output();
-            break;
-        }
-        case Phase::RecordingShowConsoleGone:
-            // Nothing to read on the console: the part tells that the show
-            // records, and goes on recording after lines that could not be
-            // written.
-            ASSERT_TRUE(wait_for_frames(part_of(production, work.path()), program, 120)) << program.output();
+            ASSERT_TRUE(program.wait_for_line("The show runs", kPhaseSeconds)) << program.output();
             break;
         default:
             break;
     }
     if (pause_at) {
-        ASSERT_TRUE(program.wait_for_line(std::string("Paused at ") + pause_at, 120)) << program.output();
+        ASSERT_TRUE(program.wait_for_line(std::string("Paused at ") + pause_at, kPhaseSeconds)) << program.output();
+    }
+    // A recording held at a progress line: the frames written by then, which
+    // the part must hold at least once the run has finished it (the console
+    // says how many, or, gone, the part itself).
+    unsigned frames_by_then = 0;
+    if (records(row.phase)) {
+        frames_by_then = row.phase == Phase::RecordingShowConsoleGone
+                             ? frames_written(part_of(production, work.path()))
+                             : last_progress_frames(program.output());
+        ASSERT_GT(frames_by_then, 0u) << program.output();
+    }
+    if (row.phase == Phase::RecordingClosingAfterEscape) {
+        // The show records on, until Escape ends it; its close is held.
+        ASSERT_TRUE(program.signal_program(SIGUSR1));
+        const std::string show =
+            wait_for_window(display_, production.title, [](const Geometry& g) { return g.width == 320; }, 60);
+        ASSERT_FALSE(show.empty()) << program.output();
+        // A key can go astray while a loaded machine moves the focus.
+        bool held = false;
+        for (int press = 0; press < 20 && !held && program.running(); ++press) {
+            press_keys(display_, show, "Escape");
+            held = program.wait_for_line("Held at show ended", 3);
+        }
+        ASSERT_TRUE(held) << program.output();
     }
     if (row.phase == Phase::RecordingOpenedWhileLoading) {
         ASSERT_TRUE(fs::exists(lock_of(production, work.path()))) << "no recording opened\n" << program.output();
@@ -379,7 +404,7 @@ void StopSignalE2ETest::run(const Row& row) {
         // Ignored where it comes, so gone once sent; then the run goes on.
         ASSERT_TRUE(program.signal_program(SIGHUP));
         ASSERT_TRUE(program.signal_program(SIGUSR1));
-        ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
+        ASSERT_TRUE(program.wait_for_line("The show runs", kPhaseSeconds)) << program.output();
     }
 
     const auto sent = Clock::now();
@@ -393,12 +418,13 @@ void StopSignalE2ETest::run(const Row& row) {
     for (const auto& entry : fs::directory_iterator(work.path())) left.insert(entry.path().filename().string());
     left.erase("data.tlx");
     if (row.phase == Phase::ShowWhoseSaveFails) left.erase("data");  // the test's own
-    const bool recorded = row.phase == Phase::RecordingShow || row.phase == Phase::RecordingShowConsoleGone ||
-                          row.phase == Phase::RecordingCloseOutlastingTheBackstop ||
-                          row.phase == Phase::RecordingClosingAfterEscape;
+    const bool recorded = records(row.phase);
+    unsigned played = 0;
     if (recorded) {
-        // Finished by the run, every frame in it.
-        EXPECT_GT(expect_parts_play_whole(work.path(), production.title, true), 10u) << program.output();
+        // Finished by the run, every frame in it: at least those written
+        // where the signal came.
+        played = expect_parts_play_whole(work.path(), production.title, true);
+        EXPECT_GE(played, frames_by_then) << program.output();
         left.erase(fs::path(part_of(production, work.path())).filename().string());
     }
     if (row.phase == Phase::Mp3Note) {
@@ -408,7 +434,10 @@ void StopSignalE2ETest::run(const Row& row) {
     std::string leftovers;
     for (const std::string& name : left) leftovers += " \"" + name + "\"";
     EXPECT_TRUE(left.empty()) << "left in its folder:" << leftovers;
-    EXPECT_TRUE(fs::is_empty(temp.path())) << "a temporary file was left";
+    std::string temporary;
+    for (const auto& entry : fs::directory_iterator(temp.path()))
+        temporary += " \"" + entry.path().filename().string() + "\"";
+    EXPECT_TRUE(temporary.empty()) << "left in its temporary folder:" << temporary;
 
     // Which ending ended it, and where.
     const std::string output = program.output();
@@ -446,8 +475,10 @@ void StopSignalE2ETest::run(const Row& row) {
             << output;
     }
 
+    const std::string part =
+        " its whole part (" + std::to_string(played) + " frames, " + std::to_string(frames_by_then) + " by the hold)";
     std::printf("[          ] %-60s status %3d, ended %.2f s after the signal, left%s\n", row.what, status, took,
-                leftovers.empty() ? (recorded ? " its whole part" : " nothing") : leftovers.c_str());
+                leftovers.empty() ? (recorded ? part.c_str() : " nothing") : leftovers.c_str());
 }
 
 TEST_F(StopSignalE2ETest, EveryPhaseEndsAsItsRowSays) {

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drivers/holds.h"
 #include "support/test_support.h"
 
 namespace test_support {
@@ -348,7 +349,20 @@ ProgramRun::ProgramRun(const Options& options)
           return true;
       }, options.timeout_seconds) {}
 
-ProgramRun::~ProgramRun() = default;
+ProgramRun::~ProgramRun() {
+    // A test driver's hold that ran out (drivers/holds.h) let the run go on
+    // as though the test had acted in it: whatever else the test saw, it
+    // fails on the driver's line. One check here for every test that holds
+    // a run.
+    process_.end();
+    const std::string text = read_file(output_file_);
+    std::string ran_out;
+    for (size_t at = text.find(test_drivers::kHoldRanOut); at != std::string::npos;
+         at = text.find(test_drivers::kHoldRanOut, at + 1)) {
+        if (at == 0 || text[at - 1] == '\n') ran_out += text.substr(at, text.find('\n', at) - at) + "\n";
+    }
+    if (!ran_out.empty()) ADD_FAILURE() << ran_out << "in the output of " << program_ << ":\n" << text;
+}
 
 bool ProgramRun::wait_for_line(const std::string& line, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -109,7 +109,9 @@ private:
 
 // A program started in `working_dir` with a deadline (a watcher leads its
 // group), with its console output in a file; ended with all it started
-// when the object goes.
+// when the object goes. A test driver's hold that ran out (a line "Hold ran
+// out: ...", tests/drivers/holds.h) fails the test then: the run went on as
+// though the test had acted.
 class ProgramRun {
 public:
     struct Options {
@@ -249,10 +251,11 @@ Screenshot wait_for_screen(const VirtualDisplay& display, const std::function<bo
 std::string screenshot_path(const std::string& fallback_dir, const std::string& name);
 
 // The screen once the dialog at `dialog` has drawn itself (a window is mapped
-// before its first frame is presented), waiting up to `seconds`; the last
-// try when it never does.
+// before its first frame is presented), waiting up to `seconds` (as long as
+// the tests wait for the dialog to come: a loaded machine may be as slow to
+// draw it); the last try when it never does.
 Screenshot screenshot_of_dialog(const VirtualDisplay& display, const Geometry& dialog, const std::string& file,
-                                double seconds = 10);
+                                double seconds = 60);
 
 // The setup dialog as it shows on the white root window of a display of the
 // default size: a light face with labels, lists and buttons on it.

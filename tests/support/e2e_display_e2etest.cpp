@@ -16,6 +16,9 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest-spi.h>
+
+#include "drivers/holds.h"
 #include "support/e2e_display.h"
 #include "support/test_support.h"
 
@@ -148,6 +151,26 @@ TEST(ProcessGuard, AProgramEndsAsItDidOrAtItsDeadline) {
         const double took = std::chrono::duration<double>(Clock::now() - started).count();
         EXPECT_GE(took, c.at_least);
     }
+}
+
+// A test driver's hold that ran out let the run go on as though its test
+// had acted: the test that started the run fails once the run is over,
+// naming the driver's line, whatever else the test saw. A line that only
+// quotes those words does not count. (The run went on without a word, and
+// the test passed as one that had sent its signal.)
+TEST(ProcessGuard, ARunWhoseDriversHoldRanOutFailsItsTestWithTheDriversLine) {
+    const std::string ran_out = std::string(test_drivers::kHoldRanOut) +
+                                "paused at show loop for 240 s, and neither SIGUSR1 nor a stop signal came; the run "
+                                "goes on";
+    TempDir work;
+    const auto run_printing = [&work](const std::string& text) {
+        auto options = ProgramRun::Options::in_folder("/bin/sh", work.path(), nullptr);
+        options.arguments = {"-c", "printf '" + text + "'"};
+        ProgramRun program(options);
+        EXPECT_EQ(program.wait(60), 0) << program.output();
+    };
+    EXPECT_NONFATAL_FAILURE(run_printing("Paused at show loop\n" + ran_out + "\nThe show runs\n"), ran_out);
+    run_printing("Paused at show loop\nThe show runs, quoting \"" + std::string(test_drivers::kHoldRanOut) + "\"\n");
 }
 
 }  // namespace

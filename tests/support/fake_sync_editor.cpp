@@ -1,6 +1,7 @@
 #include "support/fake_sync_editor.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -15,11 +16,16 @@
 namespace test_support {
 namespace {
 
-constexpr int kTimeoutMs = 3000;
-
 bool wait_readable(int fd, int timeout_ms) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, timeout_ms) > 0;
+}
+
+// The same, unless `stop` says first that the editor goes (its other end
+// closed).
+bool wait_readable_unless(int fd, int stop, int timeout_ms) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+    return ::poll(p, 2, timeout_ms) > 0 && p[0].revents != 0 && p[1].revents == 0;
 }
 
 void send_all(int fd, const void* data, size_t size) {
@@ -34,7 +40,8 @@ void send_all(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-FakeSyncEditor::FakeSyncEditor() {
+FakeSyncEditor::FakeSyncEditor(double wait_seconds) : wait_ms_(static_cast<int>(wait_seconds * 1000)) {
+    if (::pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("socket failed");
     sockaddr_in addr{};
@@ -49,26 +56,29 @@ FakeSyncEditor::FakeSyncEditor() {
 }
 
 FakeSyncEditor::~FakeSyncEditor() {
+    ::close(stop_[1]);  // a helper thread still waiting for its client stops
     if (accepting_.valid()) {
         int fd = accepting_.get();
         if (fd >= 0) ::close(fd);
+        if (fd <= -2) ::close(-2 - fd);
     }
     drop_client();
     ::close(listener_);
+    ::close(stop_[0]);
 }
 
 void FakeSyncEditor::start_accept(const std::string& reply, bool split, bool hang_up) {
     drop_client();
-    int listener = listener_;
-    accepting_ = std::async(std::launch::async, [listener, reply, split, hang_up]() -> int {
-        if (!wait_readable(listener, kTimeoutMs)) return -1;
+    const int listener = listener_, stop = stop_[0], wait_ms = wait_ms_;
+    accepting_ = std::async(std::launch::async, [listener, stop, wait_ms, reply, split, hang_up]() -> int {
+        if (!wait_readable_unless(listener, stop, wait_ms)) return -1;
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return -1;
         int one = 1;  // every command goes out at once
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char greeting[19];
         size_t got = 0;
-        while (got < sizeof greeting && wait_readable(fd, kTimeoutMs)) {
+        while (got < sizeof greeting && wait_readable_unless(fd, stop, wait_ms)) {
             ssize_t n = ::recv(fd, greeting + got, sizeof greeting - got, 0);
             if (n <= 0) break;
             got += static_cast<size_t>(n);
@@ -123,17 +133,17 @@ bool FakeSyncEditor::recv_exact(void* data, size_t size, int timeout_ms) {
 
 std::optional<std::string> FakeSyncEditor::expect_request() {
     uint8_t head[5];
-    if (!recv_exact(head, 5, kTimeoutMs) || head[0] != 2) return std::nullopt;
+    if (!recv_exact(head, 5, wait_ms_) || head[0] != 2) return std::nullopt;
     uint32_t length = static_cast<uint32_t>(head[1]) << 24 | head[2] << 16 | head[3] << 8 | head[4];
     if (length > (1u << 24)) return std::nullopt;
     std::string name(length, '\0');
-    if (!recv_exact(name.data(), length, kTimeoutMs)) return std::nullopt;
+    if (!recv_exact(name.data(), length, wait_ms_)) return std::nullopt;
     return name;
 }
 
 std::optional<int32_t> FakeSyncEditor::expect_row() {
     uint8_t m[5];
-    if (!recv_exact(m, 5, kTimeoutMs) || m[0] != 3) return std::nullopt;
+    if (!recv_exact(m, 5, wait_ms_) || m[0] != 3) return std::nullopt;
     return static_cast<int32_t>(static_cast<uint32_t>(m[1]) << 24 | m[2] << 16 | m[3] << 8 | m[4]);
 }
 
@@ -141,7 +151,7 @@ bool FakeSyncEditor::nothing_sent(int ms) { return client_ >= 0 && !wait_readabl
 
 bool FakeSyncEditor::client_closed(int wait_ms) {
     uint8_t byte;
-    if (client_ < 0 || !wait_readable(client_, wait_ms)) return false;
+    if (client_ < 0 || !wait_readable(client_, wait_ms < 0 ? wait_ms_ : wait_ms)) return false;
     // A client that closes with unread commands resets the connection.
     ssize_t n = ::recv(client_, &byte, 1, 0);
     return n == 0 || (n < 0 && errno == ECONNRESET);

@@ -2,7 +2,10 @@
 // port of 127.0.0.1, answers one client's greeting on a helper thread (the
 // client waits for the answer inside its connect), and then lets the test
 // send editor commands and read what the client sent. Every wait has a
-// time-out, so a failing test cannot hang.
+// time-out, so a failing test cannot hang: the editor's `wait_seconds`, as
+// long as its test waits for the client to come (a program that starts,
+// loads and connects on a loaded machine) and to send. A test that ends
+// sooner does not wait for it: the helper thread stops with the editor.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +18,11 @@ namespace test_support {
 
 class FakeSyncEditor {
 public:
-    FakeSyncEditor();
+    // How long the editor waits for its client, unless told otherwise: longer
+    // than any in-process test waits for a client's connection or message.
+    static constexpr double kDefaultWaitSeconds = 60;
+
+    explicit FakeSyncEditor(double wait_seconds = kDefaultWaitSeconds);
     ~FakeSyncEditor();
     FakeSyncEditor(const FakeSyncEditor&) = delete;
     FakeSyncEditor& operator=(const FakeSyncEditor&) = delete;
@@ -37,8 +44,9 @@ public:
     std::optional<int32_t> expect_row();
     // True when nothing arrives within `ms` milliseconds.
     bool nothing_sent(int ms = 100);
-    // True when the client closed its end, waiting at most `wait_ms` for it.
-    bool client_closed(int wait_ms = 3000);
+    // True when the client closed its end, waiting at most `wait_ms` for it
+    // (-1: the editor's own wait).
+    bool client_closed(int wait_ms = -1);
 
     void put_key(uint32_t track, int32_t row, float value, uint8_t type);
     void remove_key(uint32_t track, int32_t row);
@@ -63,9 +71,12 @@ public:
 private:
     bool recv_exact(void* data, size_t size, int timeout_ms);
 
+    int wait_ms_;
     int listener_ = -1;
     int client_ = -1;
     int port_ = 0;
+    // Written to as the editor goes: the helper thread stops waiting.
+    int stop_[2] = {-1, -1};
     std::future<int> accepting_;
 };
 

@@ -62,10 +62,7 @@ protected:
             ADD_FAILURE() << "no setup dialog\n" << run->output();
             return nullptr;
         }
-        const Geometry where = geometry_of(display, dialog);
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < deadline && take_screenshot(display, shot("dialog.png")).colours_in(where) < 8)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        screenshot_of_dialog(display, geometry_of(display, dialog), shot("dialog.png"));
         press_keys(display, dialog, keys);
         return run;
     }

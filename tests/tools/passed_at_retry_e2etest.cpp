@@ -2,7 +2,9 @@
 // (tools/passed-at-retry.sh), read from what ctest itself printed: a small
 // CMake project whose tests fail, crash or time out at their first try only,
 // beside one that always fails, one that passes and one that skips, run as
-// the test command runs its tests (side by side, a retry each).
+// the test command runs its tests (side by side, a retry each). And the test
+// command itself (tools/test.sh) gives the note however its run ends.
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -61,6 +63,72 @@ TEST(PassedAtRetry, NamesEveryTestThatPassedOnlyAtItsRetry) {
                                                 shell_quoted(build + "/ctest.txt") + " 2>&1");
         EXPECT_EQ(named.status, 0) << named.output;
         EXPECT_EQ(named.output, c.named) << "from\n" << printed;
+    }
+}
+
+// A project for the test command's own steps (tools/test.sh --inside, run
+// from a copy beside it): its normal tree has a test that passes only at its
+// retry; its sanitizer tree (ZEMBLA_SANITIZE) cannot be configured, or
+// cannot be built, as the file `fails` says, or builds the unit tests'
+// program, which passes.
+const char* const kTestedProject = R"(cmake_minimum_required(VERSION 3.20)
+project(tested NONE)
+enable_testing()
+file(STRINGS ${CMAKE_SOURCE_DIR}/fails fails)
+if(NOT ZEMBLA_SANITIZE)
+  add_test(NAME Suite.Passes COMMAND sh -c "exit 0")
+  add_test(NAME Suite.FailsOnce COMMAND sh -c
+    "if [ -e ${CMAKE_BINARY_DIR}/once ]; then exit 0; fi; touch ${CMAKE_BINARY_DIR}/once; exit 1")
+elseif(fails STREQUAL "configure")
+  message(FATAL_ERROR "the sanitizer tree cannot be configured")
+elseif(fails STREQUAL "build")
+  add_custom_target(unit_label_programs COMMAND false)
+  add_custom_target(production_programs)
+else()
+  file(COPY ${CMAKE_SOURCE_DIR}/unit_tests DESTINATION ${CMAKE_BINARY_DIR}/tests)
+  add_custom_target(unit_label_programs)
+  add_custom_target(production_programs)
+endif()
+)";
+
+// The test command names the tests that passed only at their retry at the
+// end of its run, once, whether the run passed or a step after the tests
+// (the sanitizer tree's configuration or build) ended it with a failure;
+// and it leaves no file of its own behind. (Such a failure ended the run
+// before the note, and removed the output the note is read from.)
+TEST(PassedAtRetry, TheTestCommandNamesThemWhateverEndsItsRun) {
+    const struct {
+        const char* what;
+        const char* fails;  // where the sanitizer tree fails
+        bool passes;        // the run
+    } cases[] = {
+        {"the run passes", "nothing", true},
+        {"the sanitizer tree cannot be configured", "configure", false},
+        {"the sanitizer tree cannot be built", "build", false},
+    };
+    const std::string note =
+        "Tests that passed only at the retry (their first try failed; its output is above):\n"
+        "  Suite.FailsOnce\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir project, temp;
+        std::ofstream(project.file("CMakeLists.txt")) << kTestedProject;
+        std::ofstream(project.file("fails")) << c.fails << "\n";
+        std::ofstream(project.file("unit_tests")) << "#!/bin/sh\nexit 0\n";
+        std::filesystem::create_directory(project.file("tools"));
+        for (const char* script : {"tools/test.sh", "tools/passed-at-retry.sh"})
+            std::filesystem::copy_file(source_path(script), project.file(script));
+        std::filesystem::permissions(project.file("unit_tests"), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+
+        const CommandResult run = run_command("TMPDIR=" + shell_quoted(temp.path()) + " " +
+                                                  shell_quoted(project.file("tools/test.sh")) + " --inside 2>&1",
+                                              240);
+        EXPECT_EQ(run.status == 0, c.passes) << run.output;
+        const size_t at = run.output.find(note);
+        EXPECT_NE(at, std::string::npos) << "the retried test is not named:\n" << run.output;
+        EXPECT_EQ(run.output.find(note, at + 1), std::string::npos) << "named twice:\n" << run.output;
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "the run left its ctest output";
     }
 }
 

@@ -107,8 +107,9 @@ TEST(RecordingWithoutALockE2ETest, OfTwoRecordingsInOneFolderEachKeepsItsFramesO
         if (row.first_ends_in_loading && status == 128 + SIGTERM) {
             EXPECT_FALSE(fs::exists(part)) << "a part without a frame is not kept";
         } else {
-            // In the show (or, for a first held while loading, once its hold
-            // ran out) SIGTERM ends the run as Escape does.
+            // In the show SIGTERM ends the run as Escape does. (A first held
+            // while loading gets there only if its hold ran out, which fails
+            // the test on the driver's line.)
             EXPECT_EQ(status, 0) << first.output();
             EXPECT_NE(first.output().find("Finished AVI writing\n"), std::string::npos) << first.output();
             const unsigned played = expect_parts_play_whole(work.path(), kTitle, true);

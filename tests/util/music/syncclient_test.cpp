@@ -424,7 +424,13 @@ TEST(SyncClientDevice, AStalledEditorNeverHoldsAFrame) {
         ASSERT_TRUE(good.finish_accept());
         auto requests = std::async(std::launch::async, [&good, count = names.size()] {
             std::vector<std::string> got;
-            for (size_t i = 0; i < count; ++i) got.push_back(good.expect_request().value_or("(none)"));
+            // (Each read waits as long as the editor waits: one that came to
+            // nothing ends the reading, so that a failing test is not held
+            // for every name left.)
+            while (got.size() < count) {
+                got.push_back(good.expect_request().value_or("(none)"));
+                if (got.back() == "(none)") break;
+            }
             return got;
         });
         ASSERT_TRUE(loop.run_until(
