@@ -7,21 +7,25 @@
 // index) and says on the console what the run is finishing and that
 // another request ends it at once; the second ends the run then, by its
 // signal, leaving the part as its last frame left it (it plays, without
-// its index) and no lock file. (Once the show's loop had returned, no
-// request ended a run whose close did not return: only SIGKILL, which left
-// the lock file.)
+// its index) and no lock file; a box that nothing can close (SDL shows it
+// inside the program when no process can be forked for it) prints its text
+// as the second request ends the run. (Once the show's loop had returned,
+// no request ended a run whose close did not return: only SIGKILL, which
+// left the lock file; nor one whose box waited, its text on no console.)
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/stop_signals.h"
 #include "support/e2e_display.h"
+#include "support/fake_sync_editor.h"
 #include "support/show_run.h"
 #include "support/test_support.h"
 #include "util/avi/avi_reader.h"
@@ -135,6 +139,49 @@ TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecon
         std::printf("[          ] %-70s status %3d, %.2f s after the last request; %u frames play, %u recorded\n",
                     row.what, status, took, played, recorded);
     }
+}
+
+// The sync client's shut-down cannot save the tracks (a file named data
+// stands where their folder goes), and its box shows inside the program:
+// Escape ended the show, so nothing kept the box from going up.
+TEST(ShutDownStopRequestE2ETest, ABoxThatNothingCanCloseIsEndedByTheSecondRequestWithItsText) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    TempDir work, out, temp;
+    fs::copy_file(binary_path("run/debug/data.tlx"), work.file("data.tlx"));
+    std::ofstream(work.file("data")) << "not a folder\n";
+    // The editor waits for its client as long as the test waits for the show.
+    constexpr double kShowSeconds = 120;
+    FakeSyncEditor editor(kShowSeconds);
+    editor.start_accept();
+    ProgramRun::Options options = ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display);
+    options.output_file = out.file("run.txt");
+    options.environment = {{"LD_PRELOAD", binary_path("libfork_fails.so")}, {"TMPDIR", temp.path()}};
+    options.arguments = {"0", "--answer", "run", "320x180", "--sync-client", "--sync-port",
+                         std::to_string(editor.port())};
+    ProgramRun run(options);
+    ASSERT_TRUE(run.wait_for_line("The show runs", kShowSeconds)) << run.output();
+    const std::string show = wait_for_window(display, kTitle, [](const Geometry& g) { return g.width == 320; }, 60);
+    ASSERT_FALSE(show.empty()) << run.output();
+    const std::string caption = "Failed to save sync tracks!";
+    ASSERT_TRUE(press_until(display, run, show, "Escape", [&](double seconds) {
+        return !wait_for_error_box(display, run, seconds, screenshot_path(out.path(), "box.png"), caption).id.empty();
+    })) << run.output();
+
+    ASSERT_TRUE(run.signal_program(SIGTERM));
+    ASSERT_TRUE(wait_for_text(run,
+                              "SIGTERM: the run ends once it has finished with the box \"" + caption +
+                                  "\"; another stop request ends it at once (its text goes to the console)\n",
+                              60))
+        << run.output();
+    ASSERT_TRUE(run.signal_program(SIGTERM));
+    EXPECT_EQ(run.wait(60), 128 + SIGTERM) << run.output();
+    const std::string output = run.output();
+    EXPECT_NE(output.find("Message box \"" + caption +
+                          "\" went unanswered: the run ended while it waited; its text:\nFailed to save sync tracks, "
+                          "check your directory structure!\n"),
+              std::string::npos)
+        << output;
 }
 
 }  // namespace

@@ -469,8 +469,9 @@ void StopSignalE2ETest::run(const Row& row) {
             << output;
     }
     if (row.phase == Phase::ShowWhoseSaveFails) {
-        EXPECT_NE(output.find("Message box \"Failed to save sync tracks!\" was not shown (SIGHUP ends the run); its "
-                              "text:\nFailed to save sync tracks, check your directory structure!\n"),
+        EXPECT_NE(output.find("Message box \"Failed to save sync tracks!\" was not shown (SIGHUP came as the run shut "
+                              "down, which goes on as after OK); its text:\nFailed to save sync tracks, check your "
+                              "directory structure!\n"),
                   std::string::npos)
             << output;
     }
