@@ -389,13 +389,9 @@ void StopSignalE2ETest::run(const Row& row) {
         const std::string show =
             wait_for_window(display_, production.title, [](const Geometry& g) { return g.width == 320; }, 60);
         ASSERT_FALSE(show.empty()) << program.output();
-        // A key can go astray while a loaded machine moves the focus.
-        bool held = false;
-        for (int press = 0; press < 20 && !held && program.running(); ++press) {
-            press_keys(display_, show, "Escape");
-            held = program.wait_for_line("Held at show ended", 3);
-        }
-        ASSERT_TRUE(held) << program.output();
+        ASSERT_TRUE(press_until(display_, program, show, "Escape", [&program](double seconds) {
+            return program.wait_for_line("Held at show ended", seconds);
+        })) << program.output();
     }
     if (row.phase == Phase::RecordingOpenedWhileLoading) {
         ASSERT_TRUE(fs::exists(lock_of(production, work.path()))) << "no recording opened\n" << program.output();
