@@ -695,6 +695,22 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
     return 0;
 }
 
+// A file made new under a name that begins with `prefix`, holding `text`
+// whole and on the disk, to take another's place in one rename: its name,
+// or empty when it could not be written (nothing is left then).
+std::string write_new_file(const std::string& prefix, const std::string& text) {
+    std::string name;
+    FILE* file = platform::create_unique_file(prefix, &name);
+    if (!file) return {};
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = platform::give_ordinary_permissions(file) && ok;
+    ok = platform::close_synced(file) && ok;
+    if (ok) return name;
+    std::error_code ec;
+    fs::remove(name, ec);
+    return {};
+}
+
 // The text of the kept folder `earlier`, which said that a save's later
 // files went into the new track folder, names `later`, the folder that keeps
 // them now, as that one's text names it. Only that line changes, and only
@@ -713,34 +729,25 @@ void name_where_the_rest_is(const Places& places, const std::string& earlier, co
     const std::string named =
         text.substr(0, at) + kRestKeptIn + later + "', beside this one" + text.substr(end);
 
-    std::string name;
-    FILE* file = platform::create_unique_file((places.run / kTextPrefix).string(), &name);
-    if (!file) return;
-    bool ok = std::fwrite(named.data(), 1, named.size(), file) == named.size();
-    ok = platform::give_ordinary_permissions(file) && ok;
-    ok = platform::close_synced(file) && ok;
+    const std::string name = write_new_file((places.run / kTextPrefix).string(), named);
+    if (name.empty()) return;
     std::string now;
-    ok = ok && read_bytes(text_path, &now) && now == text && platform::replace_file(name, text_path.string());
+    if (read_bytes(text_path, &now) && now == text && platform::replace_file(name, text_path.string())) return;
     std::error_code ec;
-    if (!ok) fs::remove(name, ec);
+    fs::remove(name, ec);
 }
 
 // The record is dated as the track folder it describes was written: a file
 // there written later came from a save.
 bool write_record(const fs::path& record, const std::vector<SyncTrack>& tracks, const std::string& kept,
                   Time laid_out) {
-    std::string name;
-    FILE* file = platform::create_unique_file(record.string() + ".new-", &name);
-    if (!file) return false;
-    const std::string text = record_text(tracks, kept);
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = platform::give_ordinary_permissions(file) && ok;
-    ok = platform::close_synced(file) && ok;
+    const std::string name = write_new_file(record.string() + ".new-", record_text(tracks, kept));
+    if (name.empty()) return false;
     std::error_code ec;
     fs::last_write_time(name, laid_out, ec);
-    ok = ok && !ec && platform::replace_file(name, record.string());
-    if (!ok) fs::remove(name, ec);
-    return ok;
+    if (!ec && platform::replace_file(name, record.string())) return true;
+    fs::remove(name, ec);
+    return false;
 }
 
 // A new track folder of `tracks`, beside the one in use: its path in
