@@ -75,7 +75,8 @@ private:
     int listener_ = -1;
     int client_ = -1;
     int port_ = 0;
-    // Written to as the editor goes: the helper thread stops waiting.
+    // Its writing end is closed as the editor goes: the helper thread stops
+    // waiting.
     int stop_[2] = {-1, -1};
     std::future<int> accepting_;
 };
