@@ -162,7 +162,6 @@ struct RequestCase {
     const char* name;
     FirstRequest first;
     bool names_a_step;
-    const char* said;  // what the console says
 };
 
 void lock_file_removed() { say("[lock file removed]\n"); }
@@ -203,10 +202,10 @@ TEST(StopSignalsDeathTest, ASecondStopRequestEndsTheShutDownAtOnceWithOnlyTheSte
         "SIGINT, a second stop request: the run ends now, before it has finished writing the recording's part "
         "x.01.avi; the part then plays without its index\n";
     const RequestCase cases[] = {
-        {"first request in the show", FirstRequest::InTheShow, true, nullptr},
-        {"first request in the shut-down", FirstRequest::InTheShutDown, true, nullptr},
-        {"no step named", FirstRequest::InTheShutDown, false, nullptr},
-        {"no request", FirstRequest::None, true, nullptr},
+        {"first request in the show", FirstRequest::InTheShow, true},
+        {"first request in the shut-down", FirstRequest::InTheShutDown, true},
+        {"no step named", FirstRequest::InTheShutDown, false},
+        {"no request", FirstRequest::None, true},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
