@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/stop_signals.h"
@@ -60,14 +59,6 @@ const Row kRows[] = {
     {"SIGTERM in the show, a close that takes 11 s", ShowEndsBy::Signal, SIGTERM, 11, {}, 0},
 };
 
-// Waits up to `seconds` for the console to hold `text`, anywhere in a line.
-bool wait_for_text(ProgramRun& run, const std::string& text, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (run.output().find(text) == std::string::npos && run.running() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return run.output().find(text) != std::string::npos;
-}
-
 TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecondEndsItAtOnce) {
     VirtualDisplay display;
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
@@ -104,7 +95,7 @@ TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecon
             ASSERT_TRUE(run.signal_program(first));
             requests.erase(requests.begin());
         }
-        ASSERT_TRUE(wait_for_text(run, std::string(platform::stop_signals::name_of(first)) + ": " + finishing, 60))
+        ASSERT_TRUE(run.wait_for_text(std::string(platform::stop_signals::name_of(first)) + ": " + finishing, 60))
             << run.output();
         auto sent = Clock::now();
         for (int signal_number : requests) ASSERT_TRUE(run.signal_program(signal_number));
@@ -169,10 +160,9 @@ TEST(ShutDownStopRequestE2ETest, ABoxThatNothingCanCloseIsEndedByTheSecondReques
     })) << run.output();
 
     ASSERT_TRUE(run.signal_program(SIGTERM));
-    ASSERT_TRUE(wait_for_text(run,
-                              "SIGTERM: the run ends once it has finished with the box \"" + caption +
-                                  "\"; another stop request ends it at once (its text goes to the console)\n",
-                              60))
+    ASSERT_TRUE(run.wait_for_text("SIGTERM: the run ends once it has finished with the box \"" + caption +
+                                      "\"; another stop request ends it at once (its text goes to the console)\n",
+                                  60))
         << run.output();
     ASSERT_TRUE(run.signal_program(SIGTERM));
     EXPECT_EQ(run.wait(60), 128 + SIGTERM) << run.output();

@@ -365,11 +365,15 @@ ProgramRun::~ProgramRun() {
 }
 
 bool ProgramRun::wait_for_line(const std::string& line, double seconds) {
+    return wait_until([&] { return ("\n" + output()).find("\n" + line + "\n") != std::string::npos; }, seconds);
+}
+
+bool ProgramRun::wait_for_text(const std::string& text, double seconds) {
+    return wait_until([&] { return output().find(text) != std::string::npos; }, seconds);
+}
+
+bool ProgramRun::wait_until(const std::function<bool()>& said, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    const auto said = [&] {
-        const std::string text = "\n" + output();
-        return text.find("\n" + line + "\n") != std::string::npos;
-    };
     while (!said() && running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return said();

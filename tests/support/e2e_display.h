@@ -162,8 +162,14 @@ public:
     // reads `line`; false when none came in time, or the program ended
     // without it.
     bool wait_for_line(const std::string& line, double seconds);
+    // The same for `text` anywhere in the output (a line's end, after its
+    // timestamp).
+    bool wait_for_text(const std::string& text, double seconds);
 
 private:
+    // Until `said` holds, for up to `seconds`, or the program ends: `said`.
+    bool wait_until(const std::function<bool()>& said, double seconds);
+
     std::string program_;
     std::string working_dir_;
     std::string output_file_;

@@ -141,13 +141,7 @@ protected:
 
     // Waits for the driver's line that the loading screen, fade-out
     // included, is over and the show runs.
-    bool wait_for_the_show(ProgramRun& program) {
-        auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (program.output().find("The show runs\n") == std::string::npos && program.running() &&
-               Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return program.output().find("The show runs\n") != std::string::npos;
-    }
+    bool wait_for_the_show(ProgramRun& program) { return program.wait_for_text("The show runs\n", 60); }
 
     // A write-mode run at full speed that packs the data set into data.tlx,
     // then the data set moved away: the archive is all a later run has.
