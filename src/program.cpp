@@ -165,10 +165,15 @@ int run_program(ProgramSteps& steps) {
     // shut-down (a recording's close, the tracks' save) now runs to its end,
     // however long the disk takes.
     platform::stop_signals::run_ends_by_itself();
+    // First the desktop's own display mode, before any step that may not
+    // end: a run that a second stop request ends in one leaves the desktop
+    // as it found it.
+    steps.leave_fullscreen();
     platform::stop_signals::pause_point("show ended");
 
     steps.delete_scene_manager();
     steps.remove_temp_files();
+    platform::stop_signals::pause_point("context deletion");
     steps.delete_gl_context();
     return 0;
 }
@@ -223,6 +228,8 @@ void SystemProgramSteps::write_archive() { DataFile::write_archive(ZemblaSystem:
 void SystemProgramSteps::start_show() { scene_manager_->start(); }
 
 void SystemProgramSteps::run_message_loop() { ::run_message_loop(scene_manager_.get()); }
+
+void SystemProgramSteps::leave_fullscreen() { ::leave_fullscreen(); }
 
 void SystemProgramSteps::delete_scene_manager() { scene_manager_.reset(); }
 

@@ -38,6 +38,7 @@ public:
     virtual void run_message_loop() = 0;
 
     // Shut-down.
+    virtual void leave_fullscreen() = 0;
     virtual void delete_scene_manager() = 0;
     virtual void remove_temp_files() = 0;
     virtual void delete_gl_context() = 0;
@@ -66,6 +67,7 @@ public:
     void write_archive() override;
     void start_show() override;
     void run_message_loop() override;
+    void leave_fullscreen() override;
     void delete_scene_manager() override;
     void remove_temp_files() override;
     void delete_gl_context() override;

@@ -54,6 +54,7 @@ public:
     void write_archive() override { note("write_archive"); }
     void start_show() override { note("start_show"); }
     void run_message_loop() override { note("run_message_loop"); }
+    void leave_fullscreen() override { note("leave_fullscreen"); }
     void delete_scene_manager() override { note("delete_scene_manager"); }
     void remove_temp_files() override { note("remove_temp_files"); }
     void delete_gl_context() override { note("delete_gl_context"); }
@@ -106,7 +107,7 @@ TEST_F(ProgramTest, RunGoesThroughEveryStepInOrder) {
                                         "glew_init", "check_extensions", "clamp_samples_to_driver",
                                         "set_data_mode", "setup_loading_screen", "read_archive",
                                         "load_logo", "create_scene_manager", "write_archive",
-                                        "start_show", "run_message_loop", "delete_scene_manager",
+                                        "start_show", "run_message_loop", "leave_fullscreen", "delete_scene_manager",
                                         "remove_temp_files", "delete_gl_context"}));
     EXPECT_EQ(steps.fullscreen_at_window, 1);
     EXPECT_EQ(steps.data_mode, DataFileMode::Read);

@@ -1,6 +1,12 @@
 #include "platform/log.h"
 
+#include <limits.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -82,6 +88,24 @@ void log_info(const std::string& message) {
     const std::string line = log_line(message);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
+}
+
+size_t write_without_waiting(int fd, const char* bytes, size_t size) {
+    size_t written = 0;
+    while (written < size) {
+        // Ready for writing means room for at least PIPE_BUF bytes in a
+        // pipe, and a terminal whose output is not stopped: a piece of that
+        // size goes without a wait.
+        pollfd console{fd, POLLOUT, 0};
+        const int ready = poll(&console, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready != 1 || !(console.revents & POLLOUT)) break;
+        const ssize_t n = ::write(fd, bytes + written, std::min(size - written, static_cast<size_t>(PIPE_BUF)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    return written;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // for both). Kept down here so that the platform's own stand-ins can log.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -36,6 +37,13 @@ std::string log_line(const std::string& message);
 // last local time taken on a normal path had (any log line's).
 constexpr size_t kTimestampBytes = 24;
 void timestamp_now_in_handler(char (&out)[kTimestampBytes]);
+
+// Writes to `fd` only what it takes at once, for a signal handler and an
+// ending that may not wait: a console that takes nothing (a pipe whose
+// reader stopped, a pager left on its first page, output stopped by
+// Ctrl+S) keeps the rest, which is left out. Returns the bytes written.
+// Async-signal-safe.
+size_t write_without_waiting(int fd, const char* bytes, size_t size);
 
 }  // namespace platform
 

@@ -100,14 +100,33 @@ bool show_sdl_box(const std::string& caption, const std::string& text, MessageBo
 namespace {
 
 // What the console gets of a box that nobody saw or answered: what befell
-// it, and its text.
-std::string console_text(const std::string& caption, const std::string& text, const std::string& what) {
+// it, and its text, or where the console has it already (a text too long
+// for the box, written whole as the box went up).
+enum class TextOnTheConsole { NotYet, Above };
+
+std::string console_text(const std::string& caption, const std::string& text, const std::string& what,
+                         TextOnTheConsole console = TextOnTheConsole::NotYet) {
+    if (console == TextOnTheConsole::Above) return "Message box \"" + caption + "\" " + what + "; its whole text is above\n";
     return "Message box \"" + caption + "\" " + what + "; its text:\n" + text + "\n";
 }
 
 // The text of the box that waits, for an ending that comes before its
-// answer.
+// answer. What the console is to get of a box goes through it, held first
+// and then written: an ending at once (a second stop request in the
+// shut-down) that comes meanwhile writes it, and it is written once.
 PendingText waiting_box_text;
+
+void hold_for_the_console(const std::string& text) { waiting_box_text.hold(log_line(text)); }
+
+// Writes what is held, as the run's own path goes on (a test may end the
+// run in between, as a second stop request may).
+void say_what_is_held() {
+    std::fflush(stdout);  // what the console holds so far comes first
+    stop_signals::pause_point("message box said");
+    waiting_box_text.write();
+}
+
+void write_text_of_the_waiting_box_at_once() { waiting_box_text.write(ConsoleWait::Never); }
 
 // A box that a stop signal keeps from being shown: said on the console,
 // then the run ends by the signal, or, in the shut-down, goes on as after
@@ -115,21 +134,20 @@ PendingText waiting_box_text;
 MessageBoxAnswer not_shown(const std::string& caption, const std::string& text, int signal_number) {
     const std::string signal = stop_signals::name_of(signal_number);
     if (stop_signals::run_ending_by_itself()) {
-        log_info(console_text(caption, text,
-                              "was not shown (" + signal + " came as the run shut down, which goes on as after OK)"));
+        hold_for_the_console(console_text(
+            caption, text, "was not shown (" + signal + " came as the run shut down, which goes on as after OK)"));
+        say_what_is_held();
         return MessageBoxAnswer::Ok;
     }
-    log_info(console_text(caption, text, "was not shown (" + signal + " ends the run)"));
+    hold_for_the_console(console_text(caption, text, "was not shown (" + signal + " ends the run)"));
+    say_what_is_held();
     stop_signals::checkpoint("message box");
     return MessageBoxAnswer::Ok;  // not reached
 }
 
-// Shows the box through SDL, its text broken to fit the screen; a text cut
-// short goes to the console whole, where the box says it is.
-bool show_on_the_display(const std::string& caption, const std::string& text, MessageBoxKind kind,
+// Shows the box through SDL, its text broken to fit the screen.
+bool show_on_the_display(const std::string& caption, const BoxText& shown, MessageBoxKind kind,
                          MessageBoxAnswer* answer) {
-    const BoxText shown = box_text(text);
-    if (shown.cut) log_info(console_text(caption, text, "shows the first lines of its text"));
     // So that Return and Escape answer it even where no window manager
     // moves the focus to a new window.
     FocusBoxWhenShown focus(caption);
@@ -151,37 +169,48 @@ void write_text_of_the_waiting_box() { waiting_box_text.write(); }
 MessageBoxAnswer show_message_box(const std::string& caption, const std::string& text,
                                   MessageBoxKind kind) {
     // A test may hold the run here. From here on a signal may come at any
-    // instant: it finds the box's text held for the console, or it is seen
-    // below, before the box goes up or once it is gone.
+    // instant: whoever ends the run writes the text held for the console
+    // (the steps that write it are there before it is held), or the signal
+    // is seen below, before the box goes up or once it is gone.
     stop_signals::pause_point("message box");
+    stop_signals::add_ending_step(write_text_of_the_waiting_box);
+    stop_signals::add_ending_step(write_text_of_the_waiting_box_at_once, stop_signals::AtOnce::Only);
     if (const int signal_number = stop_signals::noted()) return not_shown(caption, text, signal_number);
     const bool in_shut_down = stop_signals::run_ending_by_itself();
-    waiting_box_text.hold(log_line(console_text(caption, text, "went unanswered: the run ended while it waited")));
-    stop_signals::add_ending_step(write_text_of_the_waiting_box, stop_signals::AtOnce::RunsToo);
-    if (const int signal_number = stop_signals::noted()) {
-        waiting_box_text.drop();
-        return not_shown(caption, text, signal_number);
-    }
+    const std::string unanswered = "went unanswered: the run ended while it waited";
+    hold_for_the_console(console_text(caption, text, unanswered));
+    if (const int signal_number = stop_signals::noted()) return not_shown(caption, text, signal_number);
     // In the shut-down, what keeps the run from its end while the box waits.
     std::optional<stop_signals::Finishing> finishing;
     if (in_shut_down) finishing.emplace("with the box \"" + caption + "\"", "its text goes to the console");
 
+    // A text too long for the box goes to the console whole as the box goes
+    // up, where the box says it is; what the console gets later says so.
+    TextOnTheConsole console = TextOnTheConsole::NotYet;
     MessageBoxAnswer answer = MessageBoxAnswer::Ok;
     bool shown = true;
-    if (handler())
+    if (handler()) {
         answer = handler()(caption, text, kind);
-    else
-        shown = show_on_the_display(caption, text, kind, &answer);
+    } else {
+        const BoxText box = box_text(text);
+        if (box.cut) {
+            log_info(console_text(caption, text, "shows the first lines of its text"));
+            console = TextOnTheConsole::Above;
+            hold_for_the_console(console_text(caption, text, unanswered, console));
+        }
+        shown = show_on_the_display(caption, box, kind, &answer);
+    }
     // A signal while it waited ended the box's process: no answer was given.
     if (const int signal_number = stop_signals::noted()) {
         if (in_shut_down) {
-            waiting_box_text.drop();
-            log_info(console_text(caption, text,
-                                  std::string("went unanswered: ") + stop_signals::name_of(signal_number) +
-                                      " closed it as the run shut down, which goes on as after OK"));
+            hold_for_the_console(console_text(caption, text,
+                                              std::string("went unanswered: ") + stop_signals::name_of(signal_number) +
+                                                  " closed it as the run shut down, which goes on as after OK",
+                                              console));
+            say_what_is_held();
             return MessageBoxAnswer::Ok;
         }
-        write_text_of_the_waiting_box();
+        say_what_is_held();
         stop_signals::checkpoint("message box answered");
         return MessageBoxAnswer::Ok;  // not reached
     }

@@ -5,14 +5,17 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/log.h"
+
 namespace platform {
 
 void PendingText::hold(const std::string& text) {
-    stage_ = Idle;  // a handler reads nothing while the text changes
-    text_ = text;
-    bytes_ = text_.data();
-    size_ = text_.size();
+    // The other text is filled, then named: a handler that comes meanwhile
+    // writes the one held before.
+    const int next = 1 - shown_.load();
+    texts_[next] = text;
     owner_ = getpid();
+    shown_ = next;
     stage_ = Waiting;
 }
 
@@ -30,24 +33,29 @@ bool PendingText::take() {
 
 void PendingText::mark_written() { stage_ = Written; }
 
-void PendingText::write() {
+void PendingText::write(ConsoleWait wait) {
     if (!take()) {
         // Taken by another thread just before this caller (a box answered as
         // its display went away): wait until it is written.
-        for (int i = 0; i < 200 && stage_ == BeingWritten && writer_ != gettid(); ++i) {
+        for (int i = 0; wait == ConsoleWait::Waits && i < 200 && stage_ == BeingWritten && writer_ != gettid(); ++i) {
             const timespec pause_10ms{0, 10000000};
             nanosleep(&pause_10ms, nullptr);
         }
         return;
     }
-    const char* at = bytes_;
-    size_t left = size_;
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, at, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        at += written;
-        left -= static_cast<size_t>(written);
+    const std::string& text = texts_[shown_.load()];
+    if (wait == ConsoleWait::Never) {
+        write_without_waiting(STDOUT_FILENO, text.data(), text.size());
+    } else {
+        const char* at = text.data();
+        size_t left = text.size();
+        while (left > 0) {
+            const ssize_t written = ::write(STDOUT_FILENO, at, left);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) break;
+            at += written;
+            left -= static_cast<size_t>(written);
+        }
     }
     mark_written();
 }

@@ -13,10 +13,17 @@
 
 namespace platform {
 
+// Whether a write of the text waits for a console that takes nothing now
+// (a pipe whose reader stopped): an ending on the run's own path may; one
+// from a signal handler never does, and leaves out what the console does
+// not take at once.
+enum class ConsoleWait { Waits, Never };
+
 class PendingText {
 public:
-    // Holds `text`, in place of one held before. Not while another caller
-    // may be writing it.
+    // Holds `text`, in place of one held before: a writer that comes
+    // meanwhile writes the one or the other, whole. Not while another
+    // caller may be writing it.
     void hold(const std::string& text);
 
     // Forgets the text unless somebody has taken it (the wait ended
@@ -30,19 +37,18 @@ public:
     bool take();
     void mark_written();
 
-    // Writes the held text if nobody has taken it. A caller that finds
-    // another thread writing it waits until it is written (two seconds at
-    // most), so that ending the process then does not cut it off.
-    // Async-signal-safe.
-    void write();
+    // Writes the held text if nobody has taken it. A caller that may wait
+    // and finds another thread writing it waits until it is written (two
+    // seconds at most), so that ending the process then does not cut it
+    // off. Async-signal-safe.
+    void write(ConsoleWait wait = ConsoleWait::Waits);
 
 private:
     enum Stage : int { Idle, Waiting, BeingWritten, Written };
-    std::string text_;
-    // What a signal handler reads: set before `stage_` goes to Waiting, left
-    // alone while it is.
-    const char* bytes_ = nullptr;
-    size_t size_ = 0;
+    // Two texts, so that one is held whole while the other is filled; a
+    // signal handler reads the one `shown_` names.
+    std::string texts_[2];
+    std::atomic<int> shown_{0};
     pid_t owner_ = 0;
     std::atomic<int> stage_{Idle};
     std::atomic<pid_t> writer_{0};  // the thread that took the text

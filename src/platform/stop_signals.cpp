@@ -24,7 +24,13 @@ namespace {
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kCount = static_cast<int>(std::size(kStopSignals));
 
-volatile sig_atomic_t noted_signal = 0;
+volatile sig_atomic_t noted_signal = 0;  // the first stop request
+volatile sig_atomic_t request_count = 0;
+// The signal of the latest request after the first that came outside a
+// step that may not end, which such a step then acts on; 0 for none.
+volatile sig_atomic_t later_request = 0;
+// The signal that armed the backstop, which it then ends the run by.
+volatile sig_atomic_t backstop_signal = 0;
 // Which of kStopSignals the program took (not those it was started to
 // ignore).
 bool taken[kCount] = {};
@@ -45,12 +51,14 @@ std::atomic<int> steps_at_once_count{0};
 struct FinishingText {
     char what[512];
     char if_cut[256];
+    std::atomic<int> told{0};  // the console was told that the run finishes it
 };
 constexpr int kMostFinishing = 4;
 FinishingText finishing_texts[kMostFinishing];
 std::atomic<int> finishing_depth{0};
-// Whether the console was told what the shut-down finishes (once a run).
-std::atomic<int> told_what_it_finishes{0};
+// Whether the console was told that the run finishes its shut-down (a
+// request outside the steps that may not end).
+std::atomic<int> told_shut_down{0};
 
 // Shared with a box's process (a page mapped shared before any fork): the
 // box's process writes its id there, the handler reads it. Each side writes
@@ -110,38 +118,75 @@ public:
         while (*text && size_ < sizeof text_) text_[size_++] = *text++;
         return *this;
     }
-    // Straight to the console, past stdio's buffer.
-    void write() const {
-        for (size_t at = 0; at < size_;) {
-            const ssize_t n = ::write(STDOUT_FILENO, text_ + at, size_ - at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            at += static_cast<size_t>(n);
-        }
-    }
+    // Straight to the console, past stdio's buffer, as far as it takes the
+    // line at once: a handler never waits for it.
+    void write() const { write_without_waiting(STDOUT_FILENO, text_, size_); }
 
 private:
     char text_[1024];
     size_t size_ = 0;
 };
 
-// The step the shut-down finishes, or the shut-down itself when no step
-// was named.
-const FinishingText* innermost_finishing() {
+// The stop signals (and the backstop's alarm) held back while the run
+// changes what a handler reads together.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int stop_signal : kStopSignals) sigaddset(&held, stop_signal);
+        sigaddset(&held, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+void arm_backstop(int signal_number) {
+    backstop_signal = signal_number;
+    alarm(backstop_after);
+}
+
+// The step the shut-down finishes, or none outside the steps that may not
+// end.
+FinishingText* innermost_finishing() {
     const int depth = finishing_depth.load();
     return depth > 0 ? &finishing_texts[std::min(depth, kMostFinishing) - 1] : nullptr;
 }
 
-// "SIGTERM: the run ends once it has finished <what>; another stop request
-// ends it at once (<if_cut>)". Once a run. Async-signal-safe.
+// "SIGINT, a second stop request" (or "another", after more).
+HandlerLine& add_request(HandlerLine& line, int signal_number) {
+    return line.add(name_of(signal_number)).add(request_count > 2 ? ", another stop request" : ", a second stop request");
+}
+
+// The first request in the shut-down, or the first as a step that may not
+// end begins: "SIGTERM: the run ends once it has finished <what>; another
+// stop request ends it at once (<if_cut>)", once a step; outside the steps,
+// "SIGTERM: the run ends once it has finished its shut-down", once.
+// Async-signal-safe.
 void tell_what_it_finishes(int signal_number) {
-    if (told_what_it_finishes.exchange(1) != 0) return;
-    const FinishingText* step = innermost_finishing();
+    FinishingText* step = innermost_finishing();
+    if ((step ? step->told : told_shut_down).exchange(1) != 0) return;
     HandlerLine line;
     line.add(name_of(signal_number)).add(": the run ends once it has finished ").add(step ? step->what : "its shut-down");
-    line.add("; another stop request ends it at once");
-    if (step && step->if_cut[0]) line.add(" (").add(step->if_cut).add(")");
+    if (step) {
+        line.add("; another stop request ends it at once");
+        if (step->if_cut[0]) line.add(" (").add(step->if_cut).add(")");
+    }
     line.add("\n").write();
+}
+
+// A request after the first, outside a step that may not end: noted for
+// the next such step, and said.
+void tell_later_request(int signal_number) {
+    HandlerLine line;
+    add_request(line, signal_number)
+        .add(": the run still ends as the first one asked, and at once should it come to a step that may not end\n")
+        .write();
 }
 
 void run_steps_at_once() {
@@ -149,12 +194,12 @@ void run_steps_at_once() {
     for (int i = steps_at_once_count.load() - 1; i >= 0; --i) steps_at_once[i].load()();
 }
 
-// A second stop request while the run ends by itself: it ends now, by that
-// signal, leaving what it was finishing as it is.
-[[noreturn]] void end_on_the_second_request(int signal_number) {
+// A later stop request in a step of the shut-down that may not end: the run
+// ends now, by that signal, leaving what it was finishing as it is.
+[[noreturn]] void end_at_once(int signal_number) {
     const FinishingText* step = innermost_finishing();
     HandlerLine line;
-    line.add(name_of(signal_number)).add(", a second stop request: the run ends now, before it has finished ");
+    add_request(line, signal_number).add(": the run ends now, before it has finished ");
     line.add(step ? step->what : "its shut-down");
     if (step && step->if_cut[0]) line.add("; ").add(step->if_cut);
     line.add("\n").write();
@@ -164,14 +209,30 @@ void run_steps_at_once() {
 
 void note(int signal_number) {
     const int saved_errno = errno;
-    if (noted_signal == 0) {
-        noted_signal = signal_number;
-        if (!ends_by_itself)
-            alarm(backstop_after);
-        else if (!in_box_process)
+    const int count = request_count + 1;
+    request_count = count;
+    if (count == 1) noted_signal = signal_number;
+    if (!in_box_process) {
+        if (!ends_by_itself) {
+            // Before the shut-down, the first request ends the phase, under
+            // the backstop; a later one waits for the shut-down.
+            if (count == 1) {
+                arm_backstop(signal_number);
+            } else {
+                later_request = signal_number;
+                tell_later_request(signal_number);
+            }
+        } else if (finishing_depth.load() > 0) {
+            if (count > 1) end_at_once(signal_number);
             tell_what_it_finishes(signal_number);
-    } else if (ends_by_itself && !in_box_process) {
-        end_on_the_second_request(signal_number);
+        } else if (count == 1) {
+            tell_what_it_finishes(signal_number);
+        } else {
+            // The short steps of the shut-down finish, under the backstop.
+            later_request = signal_number;
+            tell_later_request(signal_number);
+            if (count == 2) arm_backstop(signal_number);
+        }
     }
     if (shared) {
         shared->stop.store(1);
@@ -185,7 +246,7 @@ void note(int signal_number) {
 // with only the ending steps that must not be lost even then.
 void backstop(int) {
     run_steps_at_once();
-    end_by_default_action(noted_signal != 0 ? noted_signal : SIGTERM);
+    end_by_default_action(backstop_signal != 0 ? backstop_signal : noted_signal != 0 ? noted_signal : SIGTERM);
 }
 
 // Copies `text` into `out`, cut to fit, a zero after it.
@@ -221,6 +282,8 @@ void take(unsigned backstop_seconds) {
 }
 
 int noted() { return noted_signal; }
+
+int requests() { return request_count; }
 
 void add_ending_step(EndingStep step, AtOnce at_once) {
     if (!step) return;
@@ -262,30 +325,37 @@ void checkpoint(const char* where) {
 }
 
 void run_ends_by_itself() {
-    // First the mark, then the alarm: a signal before the mark has its
-    // alarm disarmed here, one after the mark arms none.
+    if (ends_by_itself) return;
+    // No request between the mark and the alarm: one before the mark has its
+    // alarm disarmed here, or, after another, armed again; one after it
+    // finds the alarm as this left it.
+    const SignalsHeld held;
     ends_by_itself = 1;
-    alarm(0);
+    if (request_count > 1)
+        arm_backstop(later_request);
+    else
+        alarm(0);
 }
 
 bool run_ending_by_itself() { return ends_by_itself != 0; }
 
 Finishing::Finishing(const std::string& what, const std::string& if_cut) {
+    const SignalsHeld held;
     const int depth = finishing_depth.load();
     if (depth < kMostFinishing) {
         copy_cut(finishing_texts[depth].what, what);
         copy_cut(finishing_texts[depth].if_cut, if_cut);
+        finishing_texts[depth].told = 0;
     }
     finishing_depth = depth + 1;
-    // A stop request noted before the step (one in the show) makes the
-    // next one end the run at once: say so now, after what the console
-    // holds so far.
-    if (const int signal_number = noted_signal) {
-        if (ends_by_itself && !in_box_process) {
-            std::fflush(stdout);
-            tell_what_it_finishes(signal_number);
-        }
-    }
+    if (!noted_signal || !ends_by_itself || in_box_process) return;
+    // Requests noted before the step: a later one (that came as the show
+    // ended, or in the short steps since) ends the run now, as if it came
+    // in the step; the first alone makes the next one end it at once: say
+    // so now, after what the console holds so far.
+    std::fflush(stdout);
+    if (request_count > 1) end_at_once(later_request);
+    tell_what_it_finishes(noted_signal);
 }
 
 Finishing::~Finishing() { finishing_depth = std::max(finishing_depth.load() - 1, 0); }
@@ -325,11 +395,14 @@ void set_pause_hook(std::function<void(const char* where)> hook) { pause_hook() 
 void reset_for_tests() {
     alarm(0);
     noted_signal = 0;
+    request_count = 0;
+    later_request = 0;
+    backstop_signal = 0;
     ends_by_itself = 0;
     ending_steps().clear();
     steps_at_once_count = 0;
     finishing_depth = 0;
-    told_what_it_finishes = 0;
+    told_shut_down = 0;
     if (shared) {
         shared->box.store(0);
         shared->stop.store(0);

@@ -32,11 +32,18 @@
 // lost even then (a failure's console line) have run. Once the run ends by
 // itself (the show's loop has returned), the backstop no longer ends it:
 // what it is doing then (a recording's close, the tracks' save) finishes.
-// The first stop request in that shut-down says so on the console (what the
-// run is finishing, see `Finishing`); a second stop request, there or after
-// one in the show, ends the run at once, by its signal, from the handler:
-// only the steps safe there run first, as at the backstop (`AtOnce`), and
-// what the run was finishing is left as it is.
+//
+// In that shut-down, a step that may not end (a close on a disk that
+// stopped answering) names what it finishes (`Finishing`). The first stop
+// request says on the console what the run finishes; a second one ends the
+// run at once, by its signal, from the handler, but only inside such a
+// step: only the steps safe there run first, as at the backstop (`AtOnce`),
+// and what the run was finishing is left as it is. Elsewhere a later
+// request is said on the console and noted: the short steps of the
+// shut-down (the display's mode put back, the temporary files removed)
+// finish, under the backstop's time, and the run ends at once as it enters
+// a step that may not end, as if the request had come then. No request is
+// dropped, and no handler waits for a console that takes nothing.
 #pragma once
 
 #include <functional>
@@ -55,12 +62,15 @@ void take(unsigned backstop_seconds = kBackstopSeconds);
 // The first stop signal noted since `take`; 0 for none.
 int noted();
 
+// How many stop requests were noted since `take`.
+int requests();
+
 // Adds a step to the ending by a signal: what a part of the program must
 // not leave behind. A step that is there already is not added again. Steps
 // run once each, the last added first, and never in a box's process.
 //
-// The endings at once (the backstop, a second stop request in the
-// shut-down) run from a signal handler, while the run may be anywhere: only
+// The endings at once (the backstop, a second stop request in a step of the
+// shut-down that may not end) run from a signal handler, while the run may be anywhere: only
 // the steps marked for them run there, the last added (or added again)
 // first. Such a step must be async-signal-safe, and harmless when run again
 // or while the run is inside it. `Only` marks a step that the ending at a
@@ -80,23 +90,25 @@ void add_ending_step(EndingStep step, AtOnce at_once = AtOnce::Skipped);
 void checkpoint(const char* where);
 
 // The run ends by itself from now on (the show's loop has returned, the
-// dialog was quit): the backstop is disarmed and no later signal arms it,
-// and checkpoints no longer end the run, so that what remains (a
-// recording's close, the tracks' save and a box that says it failed, the
-// exit handlers) is done whole. A signal is still noted; a second stop
-// request ends the run at once (see above).
+// dialog was quit): checkpoints no longer end the run, and the backstop is
+// disarmed, so that what remains (a recording's close, the tracks' save and
+// a box that says it failed, the exit handlers) is done whole. A signal is
+// still noted; a second stop request arms the backstop again, over the
+// short steps, and ends the run at once in a step that may not end (see
+// above). Called again, it changes nothing.
 void run_ends_by_itself();
 // Whether it does (`run_ends_by_itself` was called).
 bool run_ending_by_itself();
 
-// What the run's shut-down is finishing while this object lives (the
-// innermost one counts): `what` ("the recording's part x.01.avi") and what a
-// stop request that ends the run before it is done leaves (`if_cut`: "the
-// part then plays without its index"; may be empty). A stop request in the
-// shut-down, or one before it once a step is named, says on the console
-// that the run finishes it first and that another stop request ends the run
-// at once; that one says what it leaves. Texts longer than the room kept
-// for them (a handler cannot allocate) are cut. On the main thread.
+// A step of the run's shut-down that may not end, while this object lives
+// (the innermost one counts): `what` it finishes ("writing the recording's
+// part x.01.avi") and what a stop request that ends the run before it is
+// done leaves (`if_cut`; may be empty). The first stop request in the step,
+// or one before it, says on the console that the run finishes it first and
+// that another stop request ends the run at once; that one ends it, saying
+// what it leaves. A second request that came before the step ends the run
+// as the step begins. Texts longer than the room kept for them (a handler
+// cannot allocate) are cut. On the main thread.
 class Finishing {
 public:
     Finishing(const std::string& what, const std::string& if_cut);

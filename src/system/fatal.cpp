@@ -74,6 +74,8 @@ std::function<void()>& line_taken_hook() {
 
 // Async-signal-safe.
 void write_pending_line() { pending.write(); }
+// For an ending at once, from a signal handler: never waits for the console.
+void write_pending_line_at_once() { pending.write(platform::ConsoleWait::Never); }
 
 }  // namespace
 
@@ -114,11 +116,14 @@ void fail(const char* file, int line, const std::string& message) {
         // What the console holds so far comes before the pending line, which
         // bypasses its buffer.
         std::fflush(stdout);
-        pending.hold(error_line(message));
         // A stop signal while the box waits ends the run (the box's call
         // returns, platform/stop_signals.h) with the line printed first; so
-        // does the backstop, should the box not go.
-        platform::stop_signals::add_ending_step(write_pending_line, platform::stop_signals::AtOnce::RunsToo);
+        // does the backstop, should the box not go. The steps come before
+        // the line they write, so that no ending finds the one without the
+        // other.
+        platform::stop_signals::add_ending_step(write_pending_line);
+        platform::stop_signals::add_ending_step(write_pending_line_at_once, platform::stop_signals::AtOnce::Only);
+        pending.hold(error_line(message));
         platform::show_message_box(report.caption, report.text, platform::MessageBoxKind::Plain);
         // Answered: the line comes now, timed now. Taken by another thread
         // (the display went away under the box): that thread prints it and

@@ -344,6 +344,15 @@ void delete_gl_context() {
     ZemblaSystem::hRC = nullptr;
 }
 
+void leave_fullscreen() {
+    SDL_Window* window = ZemblaSystem::hWnd;
+    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) return;
+    // Hiding a full-screen window puts the desktop's mode back at once (SDL
+    // asks X for it and waits for the answer), and leaves no window of the
+    // show's size on a smaller desktop.
+    SDL_HideWindow(window);
+}
+
 void restore_window_for_error() {
     SDL_Window* window = ZemblaSystem::hWnd;
     if (!window) return;

@@ -82,6 +82,10 @@ void show_cursor(bool visible);
 // Deletes the OpenGL context (the window goes with the process).
 void delete_gl_context();
 
+// The show is over: a full-screen window goes from the screen, which gets
+// the desktop's own display mode back; a window on the desktop stays.
+void leave_fullscreen();
+
 // Puts the window back into an ordinary 640x480 frame on the desktop; the
 // fatal-error path calls it before showing its box.
 void restore_window_for_error();

@@ -13,6 +13,10 @@
 //                           draw its first frame), saying "Paused at
 //                           <place>", until a stop signal is noted or SIGUSR1
 //                           comes
+//                           (given again, at another place too)
+//   --pause-for <n>         the last pause asked for lasts until n stop
+//                           requests were noted in all (or SIGUSR1 comes):
+//                           the ones after the first come in that phase
 //   --answer run|avi <WxH>  answers the setup dialog itself: Run, or Get
 //                           avi, windowed at that size without vsync
 //   --sync-client           acts as a sync-tracker client
@@ -28,8 +32,16 @@
 //                           at <place>", as a step that takes long (a
 //                           recording's close on a slow disk): until that
 //                           many seconds after a stop signal came (from the
-//                           hold's start, if one came before), whatever else
-//                           comes
+//                           hold's start, if one came before; it says "Stop
+//                           request noted at <place>" then), whatever else
+//                           comes; given again, at another place too
+//   --console-stops-at <place>
+//                           standard output becomes there a pipe that is full
+//                           and whose reader has stopped reading (a pager
+//                           left on its first page, output stopped by
+//                           Ctrl+S): a write to it waits for ever (the
+//                           driver's own lines still reach the console the
+//                           run was started with)
 //   --backstop <s>          the stop signals' backstop after that many
 //                           seconds instead of the program's
 //   --flock-fails           runs as on a file system that cannot lock (some
@@ -44,8 +56,10 @@
 // skips it) "Ended by <signal> at <place>", the checkpoint that ended it.
 // A hold lasts test_drivers::kHoldLimitSeconds at most: one that runs out
 // says so ("Hold ran out: ...", drivers/holds.h) and lets the run go on.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -91,10 +105,20 @@ void say(const char* format, ...) {
     std::fflush(driver_console);
 }
 
+struct Hold {
+    std::string place;
+    int seconds = 0;
+};
+
+struct Pause {
+    std::string place;
+    int requests = 1;
+};
+
 struct Options {
-    std::string pause_at;
-    std::string hold_at;
-    int hold_seconds = 0;
+    std::vector<Pause> pauses;
+    std::vector<Hold> holds;
+    std::string console_stops_at;
     std::string answer;  // "", "run" or "avi"
     int width = 0, height = 0;
     int report_gaps_ms = 0;
@@ -146,28 +170,64 @@ bool hold_until(Done done, const char* what, const char* not_come) {
     return true;
 }
 
-// Holds the run at the place asked for, once.
-void pause_there(const std::string& place, const char* where) {
-    static bool paused = false;
-    if (paused || place != where) return;
-    paused = true;
-    say("Paused at %s", where);
-    hold_until([] { return stop_signals::noted() || resumed; }, ("paused at " + place).c_str(),
-               "neither SIGUSR1 nor a stop signal came");
+// Places held once already: a pause or hold holds at the first pass only.
+bool first_time_at(const std::string& place, const char* kind) {
+    static std::vector<std::string> passed;
+    const std::string key = std::string(kind) + " " + place;
+    if (std::find(passed.begin(), passed.end(), key) != passed.end()) return false;
+    passed.push_back(key);
+    return true;
 }
 
-// Holds the run at the place asked for, once, as a step that takes long: the
+// Holds the run at a place asked for, once, until the stop requests asked
+// for were noted or SIGUSR1 came (which lets one pause go).
+void pause_there(const Pause& pause, const char* where) {
+    if (pause.place != where || !first_time_at(pause.place, "pause")) return;
+    say("Paused at %s", where);
+    const int requests = pause.requests;
+    hold_until([requests] { return stop_signals::requests() >= requests || resumed; },
+               ("paused at " + pause.place).c_str(), "neither SIGUSR1 nor the stop signals came");
+    resumed = 0;
+}
+
+// Holds the run at a place asked for, once, as a step that takes long: the
 // time asked for after a stop signal, so that the signal finds the step
 // going on however late the test sends it, and the backstop, were it armed,
 // would end the run meanwhile.
-void hold_there(const Options& options, const char* where) {
-    static bool held = false;
-    if (held || options.hold_at != where) return;
-    held = true;
+void hold_there(const Hold& hold, const char* where) {
+    if (hold.place != where || !first_time_at(hold.place, "hold")) return;
     say("Held at %s", where);
-    if (hold_until([] { return stop_signals::noted() != 0; }, (std::string("held at ") + where).c_str(),
-                   "no stop signal came"))
-        std::this_thread::sleep_for(std::chrono::seconds(options.hold_seconds));
+    if (!hold_until([] { return stop_signals::noted() != 0; }, (std::string("held at ") + where).c_str(),
+                    "no stop signal came"))
+        return;
+    say("Stop request noted at %s", where);
+    std::this_thread::sleep_for(std::chrono::seconds(hold.seconds));
+}
+
+// Standard output becomes a full pipe whose reader never reads: every
+// write to it waits. The driver's own lines go on to the console.
+void stop_the_console() {
+    static bool stopped = false;
+    if (stopped) return;
+    stopped = true;
+    std::fflush(stdout);
+    const int console = dup(STDOUT_FILENO);
+    FILE* own = console >= 0 ? fdopen(console, "w") : nullptr;
+    int ends[2];
+    if (!own || pipe2(ends, O_NONBLOCK) != 0) {
+        say("Could not stop the console");
+        std::exit(2);
+    }
+    driver_console = own;
+    // Filled while it does not wait, then made to wait: the reader's end
+    // stays open, read by nobody.
+    static const char kFill[4096] = {};
+    while (write(ends[1], kFill, sizeof kFill) > 0) {
+    }
+    fcntl(ends[1], F_SETFL, 0);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[1]);
+    say("The console stopped");
 }
 
 // The last pause point or checkpoint the run reached.
@@ -228,7 +288,7 @@ ssize_t failing_index_write(int fd, const iovec* pieces, int count, off_t at) {
                  "usage: %s <production id> [--pause-at <place>] [--answer run|avi <WxH>] [--sync-client]\n"
                  "       [--sync-port <n>] [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n"
                  "       [--hold-at <place> <seconds>] [--backstop <seconds>] [--flock-fails]\n"
-                 "       [--index-write-fails EIO|ENOSPC]\n",
+                 "       [--index-write-fails EIO|ENOSPC] [--pause-for <n>] [--console-stops-at <place>]\n",
                  program);
     std::exit(2);
 }
@@ -250,7 +310,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--pause-at" && i + 1 < argc) {
-            options.pause_at = argv[++i];
+            options.pauses.push_back({argv[++i]});
         } else if (option == "--answer" && i + 2 < argc) {
             options.answer = argv[++i];
             if ((options.answer != "run" && options.answer != "avi") ||
@@ -271,9 +331,13 @@ int main(int argc, char** argv) {
             close(ends[1]);
         } else if (option == "--report-gaps" && i + 1 < argc) {
             options.report_gaps_ms = std::atoi(argv[++i]);
+        } else if (option == "--pause-for" && i + 1 < argc && !options.pauses.empty()) {
+            options.pauses.back().requests = std::atoi(argv[++i]);
+        } else if (option == "--console-stops-at" && i + 1 < argc) {
+            options.console_stops_at = argv[++i];
         } else if (option == "--hold-at" && i + 2 < argc) {
-            options.hold_at = argv[++i];
-            options.hold_seconds = std::atoi(argv[++i]);
+            const std::string place = argv[++i];
+            options.holds.push_back({place, std::atoi(argv[++i])});
         } else if (option == "--backstop" && i + 1 < argc) {
             ++i;  // taken above
         } else if (option == "--flock-fails") {
@@ -291,8 +355,9 @@ int main(int argc, char** argv) {
     stop_signals::set_pause_hook([options](const char* where) {
         last_place = where;
         if (options.report_gaps_ms > 0) report_gap(options.report_gaps_ms, where);
-        if (!options.pause_at.empty()) pause_there(options.pause_at, where);
-        if (!options.hold_at.empty()) hold_there(options, where);
+        for (const Pause& pause : options.pauses) pause_there(pause, where);
+        if (options.console_stops_at == where) stop_the_console();
+        for (const Hold& hold : options.holds) hold_there(hold, where);
     });
     DriverSteps steps(options);
     return run_program(steps);

@@ -6,6 +6,9 @@
 // window manager the box still gets the keyboard, so that Return answers it.
 #include <dirent.h>
 #include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <cstdio>
@@ -16,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
 #include "platform/message_box.h"
+#include "platform/stop_signals.h"
 #include "support/e2e_display.h"
 #include "support/test_support.h"
 
@@ -195,6 +201,47 @@ TEST(MessageBoxOnTheDisplay, EveryBoxFitsTheDisplay) {
         }
     }
     platform::set_message_box_handler(test_support::record_box);  // as every other test expects
+}
+
+// A box whose text is too long for it shows its first lines and writes the
+// whole text to the console as it goes up. A stop signal while it waits
+// ends the run with a line that says where the text is, not the text again
+// (a 400-line compile log was written twice).
+void long_box_ended_by_a_signal(const std::string& display, const std::string& title, const std::string& text) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // the console, where the death test reads
+    setenv("DISPLAY", display.c_str(), 1);
+    platform::stop_signals::take(60);
+    platform::set_message_box_handler(nullptr);
+    // Once the box is on the display, a script's SIGTERM.
+    const std::string shown = "for w in $(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null); do"
+                              "  [ \"$(xdotool getwindowname $w 2>/dev/null)\" = '" + title + "' ] && exit 0;"
+                              "done; exit 1";
+    test_support::ProcessGroup script({"sh", "-c",
+                                       "for i in $(seq 600); do (" + shown + ") && exec kill -TERM " +
+                                           std::to_string(getpid()) + "; sleep 0.1; done"});
+    platform::show_message_box(title, text, platform::MessageBoxKind::Plain);
+    _exit(7);  // not reached
+}
+
+TEST(MessageBoxOnTheDisplayDeathTest, ALongTextIsWrittenOnceWhenASignalEndsItsBox) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string log = "--- Fragment shader compile failed, log:\n";
+    for (int line = 1; line <= 400; ++line) log += " 0:" + std::to_string(line) + "(12): error: `colour' undeclared\n";
+    const std::string title = "Long box under test";
+    test_support::VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const auto once = [&](const std::string& console) {
+        size_t count = 0;
+        for (size_t at = console.find(log); at != std::string::npos; at = console.find(log, at + 1)) ++count;
+        return count == 1 &&
+               console.find("Message box \"" + title + "\" shows the first lines of its text; its text:\n" + log) !=
+                   std::string::npos &&
+               console.find("Message box \"" + title +
+                            "\" went unanswered: the run ended while it waited; its whole text is above\n") !=
+                   std::string::npos;
+    };
+    EXPECT_EXIT(long_box_ended_by_a_signal(display.name(), title, log), ::testing::KilledBySignal(SIGTERM),
+                ::testing::Truly(once));
 }
 
 }  // namespace

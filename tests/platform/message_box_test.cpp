@@ -181,4 +181,48 @@ TEST(MessageBoxDeathTest, ABoxThatKeepsTheShutDownFromItsEndSaysWhatAnotherStopR
                                    "failed\"; another stop request ends it at once (its text goes to the console)\n"));
 }
 
+// What the console is to get of a box in the shut-down is held before it is
+// written: a second stop request that ends the run at once meanwhile (the
+// box inside the tracks' save, a step that may not end) writes it, once,
+// as it stands. (It was dropped first, then written: an ending in between
+// lost it.)
+void a_box_said_as_a_second_request_comes(SignalComes when) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // the console, where the death test reads
+    static SignalCase c{"", when, Run::EndsByItself, ""};
+    current_case = &c;
+    platform::stop_signals::take(60);
+    platform::stop_signals::run_ends_by_itself();
+    const platform::stop_signals::Finishing save("saving the sync tracks", "");
+    if (when == SignalComes::BeforeTheBox) raise(SIGTERM);
+    platform::stop_signals::set_pause_hook([](const char* where) {
+        if (std::string(where) == "message box said") raise(SIGINT);
+    });
+    platform::set_message_box_handler(box_that_the_signal_meets);
+    platform::show_message_box("Failed to save sync tracks!", "Check your directory structure!",
+                               MessageBoxKind::Plain);
+    _exit(0);
+}
+
+TEST(MessageBoxDeathTest, ABoxsTextIsHeldWhileItIsSaid) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        SignalComes when;
+        const char* said;
+    } cases[] = {
+        {SignalComes::BeforeTheBox, "was not shown (SIGTERM came as the run shut down, which goes on as after OK)"},
+        {SignalComes::WhileItWaits, "went unanswered: SIGTERM closed it as the run shut down, which goes on as after OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const std::string said = std::string("Message box \"Failed to save sync tracks!\" ") + c.said +
+                                 "; its text:\nCheck your directory structure!\n";
+        const auto once = [&said](const std::string& console) {
+            const size_t at = console.find(said);
+            return at != std::string::npos && console.find(said, at + 1) == std::string::npos;
+        };
+        EXPECT_EXIT(a_box_said_as_a_second_request_comes(c.when), ::testing::KilledBySignal(SIGINT),
+                    ::testing::Truly(once));
+    }
+}
+
 }  // namespace

@@ -1,17 +1,22 @@
 // Stop requests while the real program shuts down, run by
 // tests/drivers/program_driver.cpp, which can hold a recording's close as a
-// disk that stopped answering holds it.
+// disk that stopped answering holds it, and stop the console there as a
+// pager left on its first page stops it.
 //
 // The first stop request lets the shut-down finish (a recording's close
 // that takes longer than the backstop still ends with status 0 and its
 // index) and says on the console what the run is finishing and that
 // another request ends it at once; the second ends the run then, by its
 // signal, leaving the part as its last frame left it (it plays, without
-// its index) and no lock file; a box that nothing can close (SDL shows it
-// inside the program when no process can be forked for it) prints its text
-// as the second request ends the run. (Once the show's loop had returned,
-// no request ended a run whose close did not return: only SIGKILL, which
-// left the lock file; nor one whose box waited, its text on no console.)
+// its index) and no lock file. A second request that comes as the show
+// ends, or where the shut-down begins, ends the run as the close begins; a
+// console that takes nothing keeps no request from ending it; a box that
+// nothing can close (SDL shows it inside the program when no process can be
+// forked for it) prints its text as the second request ends the run. (Once
+// the show's loop had returned, no request ended a run whose close did not
+// return: only SIGKILL, which left the lock file; nor one whose box waited,
+// its text on no console. A second request before the close was dropped,
+// and one whose line the console did not take waited for it for ever.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,45 +41,92 @@ using namespace test_support;
 using Clock = std::chrono::steady_clock;
 
 const char* const kTitle = "Internal debugging";
+// What a part whose close a stop request cuts short plays.
+const char* const kPartIfCut =
+    "the part then plays every frame written, without its index unless that was written already";
 
 // How the show ends: by a stop request, or by Escape.
 enum class ShowEndsBy { Signal, Escape };
 
+// The console while the close is held: open, or a full pipe whose reader
+// has stopped (a pager left on its first page), which takes nothing more.
+enum class Console { Open, StoppedInTheClose };
+
 struct Row {
     const char* what;
     ShowEndsBy show_ends_by;
-    int in_the_show;                    // the request that ends the show (ShowEndsBy::Signal)
-    int close_seconds;                  // how long the close is held
-    std::vector<int> in_the_close;      // the requests sent while it is held
-    int status;                         // the run's exit status
+    std::vector<int> in_the_show;        // back to back: the first ends the show, the rest come as it ends
+    std::vector<int> as_shut_down_begins;  // where the shut-down begins, before the close
+    int close_seconds;                   // how long the close is held
+    std::vector<int> in_the_close;       // the requests sent while it is held, each once the last was noted
+    Console console;
+    int status;                          // the run's exit status
 };
 
 const Row kRows[] = {
-    {"SIGTERM in the show, a close that never returns, SIGTERM again", ShowEndsBy::Signal, SIGTERM, 600, {SIGTERM},
-     128 + SIGTERM},
-    {"Ctrl+C in the show, a close that never returns, Ctrl+C again", ShowEndsBy::Signal, SIGINT, 600, {SIGINT},
-     128 + SIGINT},
-    {"Escape, a close that never returns, SIGTERM, then a closed terminal", ShowEndsBy::Escape, 0, 600,
-     {SIGTERM, SIGHUP}, 128 + SIGHUP},
-    {"SIGTERM in the show, a close that takes 11 s", ShowEndsBy::Signal, SIGTERM, 11, {}, 0},
+    {"SIGTERM in the show, a close that never returns, SIGTERM again", ShowEndsBy::Signal, {SIGTERM}, {}, 600,
+     {SIGTERM}, Console::Open, 128 + SIGTERM},
+    {"Ctrl+C in the show, a close that never returns, Ctrl+C again", ShowEndsBy::Signal, {SIGINT}, {}, 600, {SIGINT},
+     Console::Open, 128 + SIGINT},
+    {"Escape, a close that never returns, SIGTERM, then a closed terminal", ShowEndsBy::Escape, {}, {}, 600,
+     {SIGTERM, SIGHUP}, Console::Open, 128 + SIGHUP},
+    {"SIGTERM in the show, a close that takes 11 s", ShowEndsBy::Signal, {SIGTERM}, {}, 11, {}, Console::Open, 0},
+    // A second request before the close: acted on as the close begins. (Of
+    // two signals pending at once the lower-numbered comes first: SIGINT,
+    // then SIGTERM, however soon after the first the second is sent.)
+    {"Ctrl+C then SIGTERM as the show ends, a close that never returns", ShowEndsBy::Signal, {SIGINT, SIGTERM}, {},
+     600, {}, Console::Open, 128 + SIGTERM},
+    {"SIGTERM in the show, Ctrl+C as the shut-down begins, a close that never returns", ShowEndsBy::Signal,
+     {SIGTERM}, {SIGINT}, 600, {}, Console::Open, 128 + SIGINT},
+    // The handler's lines cannot be written: left out, the run ends.
+    {"SIGTERM in the show, a close that never returns, the console stopped, SIGTERM again", ShowEndsBy::Signal,
+     {SIGTERM}, {}, 600, {SIGTERM}, Console::StoppedInTheClose, 128 + SIGTERM},
+    {"Escape, a close that never returns, the console stopped, SIGTERM, then a closed terminal", ShowEndsBy::Escape,
+     {}, {}, 600, {SIGTERM, SIGHUP}, Console::StoppedInTheClose, 128 + SIGHUP},
 };
+
+// The driver's options for a row: the show held at its first progress line
+// until its requests came, the shut-down's start held until its own, the
+// close held, the console stopped there.
+std::vector<std::string> driver_options(const Row& row) {
+    // No backstop within the test's wait: the run ends by its own ending,
+    // or not at all.
+    std::vector<std::string> options = {"--backstop", "600"};
+    const size_t before_the_close = row.in_the_show.size() + row.as_shut_down_begins.size();
+    if (row.in_the_show.size() > 1) options.insert(options.end(), {"--pause-for", std::to_string(row.in_the_show.size())});
+    if (!row.as_shut_down_begins.empty())
+        options.insert(options.end(), {"--pause-at", "show ended", "--pause-for", std::to_string(before_the_close)});
+    options.insert(options.end(), {"--hold-at", "recording's close", std::to_string(row.close_seconds)});
+    if (row.console == Console::StoppedInTheClose)
+        options.insert(options.end(), {"--console-stops-at", "recording's close"});
+    return options;
+}
+
+bool send_all(ProgramRun& run, const std::vector<int>& requests) {
+    for (int signal_number : requests)
+        if (!run.signal_program(signal_number)) return false;
+    return true;
+}
 
 TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecondEndsItAtOnce) {
     VirtualDisplay display;
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
     const std::string part = std::string(kTitle) + ".01.avi";
     const std::string finishing = "the run ends once it has finished writing the recording's part " + part +
-                                  "; another stop request ends it at once (the part then plays without its index)\n";
+                                  "; another stop request ends it at once (" + std::string(kPartIfCut) + ")\n";
+    const std::string noted_for_later =
+        ", a second stop request: the run still ends as the first one asked, and at once should it come to a step "
+        "that may not end\n";
+    using platform::stop_signals::name_of;
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.what);
         TempDir work, out;
-        ProgramRun run(held_debug_recording(display, work.path(), out.file("run.txt"),
-                                            {"--hold-at", "recording's close", std::to_string(row.close_seconds)}));
+        ProgramRun run(held_debug_recording(display, work.path(), out.file("run.txt"), driver_options(row)));
         // Held at its first progress line: the show records.
         ASSERT_TRUE(run.wait_for_line("Paused at recording progress", 120)) << run.output();
 
         if (row.show_ends_by == ShowEndsBy::Signal) {
-            ASSERT_TRUE(run.signal_program(row.in_the_show));
+            ASSERT_TRUE(send_all(run, row.in_the_show));
         } else {
             ASSERT_TRUE(run.signal_program(SIGUSR1));
             const std::string show =
@@ -84,22 +136,41 @@ TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecon
                 return run.wait_for_line("Held at recording's close", seconds);
             })) << run.output();
         }
-        ASSERT_TRUE(run.wait_for_line("Held at recording's close", 120)) << run.output();
+        if (!row.as_shut_down_begins.empty()) {
+            ASSERT_TRUE(run.wait_for_line("Paused at show ended", 120)) << run.output();
+            ASSERT_TRUE(send_all(run, row.as_shut_down_begins));
+        }
+        // A request after the first, before the close, ends the run as the
+        // close begins.
+        const std::vector<int> before_the_close = [&row] {
+            std::vector<int> all = row.in_the_show;
+            all.insert(all.end(), row.as_shut_down_begins.begin(), row.as_shut_down_begins.end());
+            return all;
+        }();
+        const bool ends_as_the_close_begins = before_the_close.size() > 1;
+        if (!ends_as_the_close_begins) {
+            ASSERT_TRUE(run.wait_for_line("Held at recording's close", 120)) << run.output();
+        }
         const unsigned recorded = last_progress_frames(run.output());
 
         // The first request of the shut-down says what it finishes, and
-        // so does the close that a request in the show began.
+        // so does the close that a request in the show began, where the
+        // console takes it.
         std::vector<int> requests = row.in_the_close;
-        const int first = row.show_ends_by == ShowEndsBy::Signal ? row.in_the_show : requests.front();
+        const int first = before_the_close.empty() ? requests.front() : before_the_close.front();
         if (row.show_ends_by == ShowEndsBy::Escape) {
             ASSERT_TRUE(run.signal_program(first));
             requests.erase(requests.begin());
         }
-        ASSERT_TRUE(run.wait_for_text(std::string(platform::stop_signals::name_of(first)) + ": " + finishing, 60))
-            << run.output();
+        if (row.console == Console::Open && !ends_as_the_close_begins) {
+            ASSERT_TRUE(run.wait_for_text(std::string(name_of(first)) + ": " + finishing, 60)) << run.output();
+        }
+        if (!ends_as_the_close_begins) {
+            ASSERT_TRUE(run.wait_for_line("Stop request noted at recording's close", 60)) << run.output();
+        }
         auto sent = Clock::now();
-        for (int signal_number : requests) ASSERT_TRUE(run.signal_program(signal_number));
-        // A close held for ever ends only by the second request; one held
+        ASSERT_TRUE(send_all(run, requests));
+        // A close held for ever ends only by a later request; one held
         // past the backstop, after one request, ends by itself.
         const bool cut = row.status != 0;
         const int status = run.wait(cut ? 60 : row.close_seconds + 60);
@@ -107,14 +178,18 @@ TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecon
         EXPECT_EQ(status, row.status) << run.output();
 
         const std::string output = run.output();
-        if (cut) {
-            const int last = row.in_the_close.back();
-            EXPECT_NE(output.find(std::string(platform::stop_signals::name_of(last)) +
+        if (cut && row.console == Console::Open) {
+            const int last = row.status - 128;
+            if (ends_as_the_close_begins) {
+                EXPECT_NE(output.find(std::string(name_of(last)) + noted_for_later), std::string::npos) << output;
+            }
+            EXPECT_NE(output.find(std::string(name_of(last)) +
                                   ", a second stop request: the run ends now, before it has finished writing the "
-                                  "recording's part " + part + "; the part then plays without its index\n"),
+                                  "recording's part " + part + "; " + kPartIfCut + "\n"),
                       std::string::npos)
                 << output;
-        } else {
+        }
+        if (!cut) {
             EXPECT_NE(output.find("Finished AVI writing\n"), std::string::npos) << output;
         }
         EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
@@ -127,7 +202,7 @@ TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecon
             ADD_FAILURE() << e.what();
         }
         EXPECT_FALSE(fs::exists(work.file(std::string(".") + kTitle + ".avi.lock"))) << "the lock file was left";
-        std::printf("[          ] %-70s status %3d, %.2f s after the last request; %u frames play, %u recorded\n",
+        std::printf("[          ] %-90s status %3d, %.2f s after the last request; %u frames play, %u recorded\n",
                     row.what, status, took, played, recorded);
     }
 }

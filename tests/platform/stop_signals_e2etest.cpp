@@ -577,4 +577,111 @@ TEST(StopSignalFullScreenE2ETest, ASignalWhileAFullScreenShowLoadsPutsTheDisplay
     EXPECT_TRUE(wait_for_screen_size(display, {1920, 1080}, 10)) << "the display stayed at the show's mode";
 }
 
+// A second stop request ends the run at once only in a step of the shut-down
+// that may not end (a recording's close, the tracks' save, a box there):
+// elsewhere it is said, and the short steps of the shut-down finish, the
+// desktop's display mode put back first. Two requests at the setup dialog
+// close it as Quit does; a double Ctrl+C in a full-screen show ends as one
+// does; a second request where the shut-down hangs in a step that should
+// have ended (a driver that never lets the context go: the driver holds the
+// run there) leaves the run to the backstop, the desktop's mode back since
+// the shut-down began. (A second request in the shut-down ended the run at
+// once anywhere: the screen stayed at the show's mode.)
+enum class Requests {
+    AtTheDialog,            // back to back, while the setup dialog waits
+    InTheShow,              // back to back, the show held before its first frame until both came
+    ApartInTheShow,         // the second 40 ms after the first, wherever that lands
+    AsTheShutDownBegins,    // the first in the show, the second where the shut-down begins
+    InAStepThatHangs,       // the first in the show, the second while the context's deletion hangs
+};
+
+// Two signals sent back to back are two requests only when they differ (a
+// second of the same kind before the first is taken is one with it).
+struct TwoRequestsRow {
+    const char* what;
+    Requests requests;
+    int first, second;
+    int status;
+};
+
+const TwoRequestsRow kTwoRequestsRows[] = {
+    {"SIGTERM and Ctrl+C back to back at the setup dialog", Requests::AtTheDialog, SIGTERM, SIGINT, 0},
+    {"Ctrl+C and SIGTERM in a full-screen show", Requests::InTheShow, SIGINT, SIGTERM, 0},
+    {"two Ctrl+Cs 40 ms apart in a full-screen show", Requests::ApartInTheShow, SIGINT, SIGINT, 0},
+    {"Ctrl+C in a full-screen show, Ctrl+C again as its shut-down begins", Requests::AsTheShutDownBegins, SIGINT,
+     SIGINT, 0},
+    {"SIGTERM in a full-screen show, Ctrl+C while its shut-down hangs", Requests::InAStepThatHangs, SIGTERM, SIGINT,
+     128 + SIGINT},
+};
+
+TEST(StopSignalFullScreenE2ETest, ASecondRequestOutsideAStepThatMayNotEndLetsTheShortStepsFinish) {
+    VirtualDisplay display(1920, 1080);
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    AddedDisplayMode mode(display, 1280, 720);
+    ASSERT_TRUE(mode.added());
+    for (const TwoRequestsRow& row : kTwoRequestsRows) {
+        SCOPED_TRACE(row.what);
+        TempDir work, out;
+        fs::copy_file(archive_of(kDebug), work.file("data.tlx"));
+        ProgramRun::Options options =
+            ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display);
+        options.output_file = out.file("output.txt");
+        options.arguments = {std::to_string(kDebug.id), "--backstop", "2"};
+        std::vector<std::string>& args = options.arguments;
+        if (row.requests == Requests::InTheShow) args.insert(args.end(), {"--pause-at", "show loop", "--pause-for", "2"});
+        if (row.requests == Requests::AsTheShutDownBegins)
+            args.insert(args.end(), {"--pause-at", "show ended", "--pause-for", "2"});
+        if (row.requests == Requests::InAStepThatHangs)
+            args.insert(args.end(), {"--hold-at", "context deletion", "600"});
+        ProgramRun program(options);
+
+        const std::string dialog = wait_for_window(display, kDebug.title, is_dialog, 60);
+        ASSERT_FALSE(dialog.empty()) << program.output();
+        screenshot_of_dialog(display, geometry_of(display, dialog), screenshot_path(out.path(), "dialog.png"));
+        if (row.requests == Requests::AtTheDialog) {
+            ASSERT_TRUE(program.signal_program(row.first));
+            ASSERT_TRUE(program.signal_program(row.second));
+        } else {
+            // 1280x720, full screen.
+            press_keys(display, dialog, "Up Return");
+            ASSERT_TRUE(program.wait_for_line("The show runs", 120)) << program.output();
+            ASSERT_TRUE(wait_for_screen_size(display, {1280, 720}, 60)) << "the show did not change the mode";
+            if (row.requests == Requests::InTheShow) {
+                ASSERT_TRUE(program.wait_for_line("Paused at show loop", 60)) << program.output();
+            }
+            ASSERT_TRUE(program.signal_program(row.first));
+            switch (row.requests) {
+                case Requests::InTheShow:
+                    break;
+                case Requests::ApartInTheShow:
+                    // A user's double Ctrl+C: the second lands wherever the
+                    // run is by then.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                    break;
+                case Requests::AsTheShutDownBegins:
+                    ASSERT_TRUE(program.wait_for_line("Paused at show ended", 60)) << program.output();
+                    break;
+                default:
+                    ASSERT_TRUE(program.wait_for_line("Stop request noted at context deletion", 60))
+                        << program.output();
+                    break;
+            }
+            ASSERT_TRUE(program.signal_program(row.second));
+        }
+        const int status = program.wait(60);
+        EXPECT_EQ(status, row.status) << program.output();
+        EXPECT_TRUE(wait_for_screen_size(display, {1920, 1080}, 10)) << "the display stayed at the show's mode";
+        const std::string output = program.output();
+        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+        if (row.requests == Requests::AsTheShutDownBegins || row.requests == Requests::InAStepThatHangs) {
+            EXPECT_NE(output.find(std::string(platform::stop_signals::name_of(row.second)) +
+                                  ", a second stop request: the run still ends as the first one asked, and at "
+                                         "once should it come to a step that may not end\n"),
+                      std::string::npos)
+                << output;
+        }
+        std::printf("[          ] %-75s status %3d\n", row.what, status);
+    }
+}
+
 }  // namespace

@@ -11,11 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -151,17 +154,28 @@ TEST(StopSignalsDeathTest, OnceTheRunEndsByItselfNoBackstopIsArmedAndCheckpoints
     }
 }
 
-// The shut-down finishes what it does after one stop request, and says so;
-// a second one ends the run at once, by its signal, from the handler: with
-// the steps marked for an ending at once (a box's text, the lock file's
-// removal), without the others (which may wait on the very step that does
-// not return), and without finishing the step.
-enum class FirstRequest { InTheShow, InTheShutDown, None };
+// The shut-down finishes what it does after one stop request, and says so.
+// A second one ends the run at once, by its signal, from the handler, in a
+// step that may not end (a recording's close): with the steps marked for an
+// ending at once (a box's text, the lock file's removal), without the
+// others (which may wait on the very step that does not return), and
+// without finishing the step. One that comes before such a step (as the
+// show ends, or in the short steps of the shut-down) is said when it comes
+// and acted on as the step begins; one in short steps that then hang is
+// left to the backstop.
+enum class Moment { InTheShow, InTheShortSteps, AsTheStepBegins, InTheStep };
+
+struct Request {
+    Moment moment;
+    int signal_number;
+};
 
 struct RequestCase {
     const char* name;
-    FirstRequest first;
-    bool names_a_step;
+    std::vector<Request> requests;
+    bool short_steps_hang;
+    std::vector<std::string> said;  // the console, in order: lines of the run ("[...]"), or of the handler
+    int killed_by;                  // 0: the run ends by itself
 };
 
 void lock_file_removed() { say("[lock file removed]\n"); }
@@ -171,61 +185,134 @@ void say_at_once() {
     if (write(STDOUT_FILENO, text, sizeof text - 1) < 0) _exit(9);
 }
 
+void raise_at(const RequestCase& c, Moment moment) {
+    for (const Request& request : c.requests)
+        if (request.moment == moment) raise(request.signal_number);
+}
+
 void shut_down_with_requests(const RequestCase& c) {
     dup2(STDERR_FILENO, STDOUT_FILENO);  // the console, where the death test reads
     stop_signals::take(1);
     stop_signals::add_ending_step(ending);
     stop_signals::add_ending_step(say_at_once, stop_signals::AtOnce::RunsToo);
     stop_signals::add_ending_step(lock_file_removed, stop_signals::AtOnce::Only);
-    if (c.first == FirstRequest::InTheShow) raise(SIGTERM);
+    raise_at(c, Moment::InTheShow);
     stop_signals::run_ends_by_itself();
+    say("[short steps]\n");
+    raise_at(c, Moment::InTheShortSteps);
+    if (c.short_steps_hang)
+        for (;;) pause();
     {
-        std::optional<stop_signals::Finishing> step;
-        if (c.names_a_step) step.emplace("writing the recording's part x.01.avi", "the part then plays without its index");
-        if (c.first == FirstRequest::InTheShutDown) raise(SIGTERM);
+        stop_signals::Finishing step("writing the recording's part x.01.avi", "the part plays every frame written");
+        raise_at(c, Moment::AsTheStepBegins);
         // The checkpoints of the shut-down let it go on; no backstop comes.
         stop_signals::checkpoint("message box answered");
         if (alarm(0) != 0) _exit(3);
         say("[went on]\n");
-        if (c.first != FirstRequest::None) raise(SIGINT);
+        raise_at(c, Moment::InTheStep);
     }
     say("[finished]\n");
     _exit(0);
 }
 
-TEST(StopSignalsDeathTest, ASecondStopRequestEndsTheShutDownAtOnceWithOnlyTheStepsSafeThere) {
+// `said` as a regular expression, a handler's line after its timestamp.
+std::string console_of(const std::vector<std::string>& said) {
+    std::string pattern;
+    for (const std::string& line : said) pattern += (line[0] == '[' ? "" : "[-0-9: ]{24}") + escaped(line + "\n");
+    return pattern;
+}
+
+TEST(StopSignalsDeathTest, ASecondStopRequestEndsAStepThatMayNotEndAtOnceWithOnlyTheStepsSafeThere) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string step_said =
+    const std::string told_step =
         "SIGTERM: the run ends once it has finished writing the recording's part x.01.avi; another stop request ends "
-        "it at once (the part then plays without its index)\n";
-    const std::string ended_said =
+        "it at once (the part plays every frame written)";
+    const std::string told_shut_down = "SIGTERM: the run ends once it has finished its shut-down";
+    const std::string later =
+        "SIGINT, a second stop request: the run still ends as the first one asked, and at once should it come to a "
+        "step that may not end";
+    const std::string ended =
         "SIGINT, a second stop request: the run ends now, before it has finished writing the recording's part "
-        "x.01.avi; the part then plays without its index\n";
+        "x.01.avi; the part plays every frame written";
+    const std::vector<std::string> at_once = {"[lock file removed]", "[the box's text]"};
+    const auto then = [](std::vector<std::string> said, const std::vector<std::string>& more) {
+        said.insert(said.end(), more.begin(), more.end());
+        return said;
+    };
     const RequestCase cases[] = {
-        {"first request in the show", FirstRequest::InTheShow, true},
-        {"first request in the shut-down", FirstRequest::InTheShutDown, true},
-        {"no step named", FirstRequest::InTheShutDown, false},
-        {"no request", FirstRequest::None, true},
+        {"no request", {}, false, {"[short steps]", "[went on]", "[finished]"}, 0},
+        {"one in the show", {{Moment::InTheShow, SIGTERM}}, false,
+         {"[short steps]", told_step, "[went on]", "[finished]"}, 0},
+        {"one in the show, another in the step",
+         {{Moment::InTheShow, SIGTERM}, {Moment::InTheStep, SIGINT}}, false,
+         then({"[short steps]", told_step, "[went on]", ended}, at_once), SIGINT},
+        {"both in the step", {{Moment::AsTheStepBegins, SIGTERM}, {Moment::InTheStep, SIGINT}}, false,
+         then({"[short steps]", told_step, "[went on]", ended}, at_once), SIGINT},
+        {"one in the short steps, another in the step",
+         {{Moment::InTheShortSteps, SIGTERM}, {Moment::InTheStep, SIGINT}}, false,
+         then({"[short steps]", told_shut_down, told_step, "[went on]", ended}, at_once), SIGINT},
+        {"both as the show ends", {{Moment::InTheShow, SIGTERM}, {Moment::InTheShow, SIGINT}}, false,
+         then({later, "[short steps]", ended}, at_once), SIGINT},
+        {"one in the show, another in the short steps",
+         {{Moment::InTheShow, SIGTERM}, {Moment::InTheShortSteps, SIGINT}}, false,
+         then({"[short steps]", later, ended}, at_once), SIGINT},
+        // The backstop's ending: the steps at once, nothing said of a step.
+        {"one in the show, another in short steps that hang",
+         {{Moment::InTheShow, SIGTERM}, {Moment::InTheShortSteps, SIGINT}}, true,
+         then({"[short steps]", later}, at_once), SIGINT},
+        {"both as the show ends, then short steps that hang",
+         {{Moment::InTheShow, SIGTERM}, {Moment::InTheShow, SIGINT}}, true, then({later, "[short steps]"}, at_once),
+         SIGINT},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.first == FirstRequest::None) {
-            EXPECT_EXIT(shut_down_with_requests(c), ::testing::ExitedWithCode(0), "^\\[went on\\]\n\\[finished\\]\n$");
-            continue;
-        }
-        const std::string told = c.names_a_step ? step_said
-                                                : "SIGTERM: the run ends once it has finished its shut-down; another "
-                                                  "stop request ends it at once\n";
-        const std::string ended = c.names_a_step
-                                      ? ended_said
-                                      : "SIGINT, a second stop request: the run ends now, before it has finished its "
-                                        "shut-down\n";
-        // The line after the timestamp; then the steps at once, the last
-        // added first, and nothing of the ending at a checkpoint.
-        EXPECT_EXIT(shut_down_with_requests(c), ::testing::KilledBySignal(SIGINT),
-                    ::testing::MatchesRegex("[-0-9: ]{24}" + escaped(told) + "\\[went on\\]\n[-0-9: ]{24}" +
-                                            escaped(ended) + "\\[lock file removed\\]\n\\[the box's text\\]\n"));
+        const std::string console = "^" + console_of(c.said) + "$";
+        if (c.killed_by == 0)
+            EXPECT_EXIT(shut_down_with_requests(c), ::testing::ExitedWithCode(0), ::testing::MatchesRegex(console));
+        else
+            EXPECT_EXIT(shut_down_with_requests(c), ::testing::KilledBySignal(c.killed_by),
+                        ::testing::MatchesRegex(console));
     }
+}
+
+// A console that takes nothing (a pipe whose reader stopped) keeps no
+// handler waiting: its lines are left out and the ending at once goes on.
+// (A watch ends the test's process should a handler wait.)
+void lock_file_removed_on_stderr() {
+    const char text[] = "[lock file removed]\n";
+    if (write(STDERR_FILENO, text, sizeof text - 1) < 0) _exit(9);
+}
+
+void shut_down_with_a_stopped_console() {
+    std::thread([] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        say("[a handler waited]\n");
+        _exit(5);
+    }).detach();
+    int console[2];
+    if (pipe2(console, O_NONBLOCK) != 0) _exit(3);
+    static const char fill[4096] = {};
+    while (write(console[1], fill, sizeof fill) > 0) {
+    }
+    fcntl(console[1], F_SETFL, 0);
+    dup2(console[1], STDOUT_FILENO);
+    stop_signals::take(1);
+    stop_signals::add_ending_step(lock_file_removed_on_stderr, stop_signals::AtOnce::Only);
+    stop_signals::run_ends_by_itself();
+    stop_signals::Finishing step("writing the recording's part x.01.avi", "");
+    raise(SIGTERM);
+    say("[went on]\n");
+    raise(SIGINT);
+    _exit(4);
+}
+
+TEST(StopSignalsDeathTest, AConsoleThatTakesNothingKeepsNoHandlerWaiting) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(shut_down_with_a_stopped_console(), ::testing::KilledBySignal(SIGINT),
+                "^\\[went on\\]\n\\[lock file removed\\]\n$");
 }
 
 // The steps of an ending at once run the one added last first, a step
