@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "run_dir_layout.h"
 #include "support/e2e_display.h"
