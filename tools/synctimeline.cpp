@@ -28,6 +28,10 @@
 //       editing session saved into the track folder since the layout, as
 //       the layout keeps what it displaces, looking again while it finds
 //       more, and says when it last looked (run_dir_layout.h).
+//   synctimeline keep-saves --quiet <run dir>
+//       the same, but says nothing when the track folder holds nothing new:
+//       the look of every build of the run directory, which has nothing to
+//       say on a build that found nothing to do.
 //
 // The timeline format (see src/util/music/synctimeline.h):
 //   <track> <position> <value> <interpolation>
@@ -60,7 +64,7 @@ int usage() {
                  "       synctimeline frame-tracks\n"
                  "       synctimeline tracks <production>\n"
                  "       synctimeline layout <source root> <run dir> <production>\n"
-                 "       synctimeline keep-saves <run dir>\n";
+                 "       synctimeline keep-saves [--quiet] <run dir>\n";
     return 2;
 }
 
@@ -186,6 +190,18 @@ int layout(const std::string& source, const std::string& run, const std::string&
     return run_dir::lay_out(plan, std::cout, std::cerr);
 }
 
+// A first look that finds nothing new is the last, and silent; one that
+// finds a save hands over to keep_saves, which looks again, keeps it and
+// says when it last looked.
+int keep_saves_quietly(const std::string& run) {
+    const fs::path data = fs::path(run) / "data";
+    std::vector<SyncTrack> written;
+    if (!run_dir::read_record((data / run_dir::kRecordName).string(), &written) ||
+        !run_dir::holds_more_than(data / "sync_tracker", run_dir::written_files(written)))
+        return 0;
+    return run_dir::keep_saves(run, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,5 +215,6 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "tracks") return production_tracks(args[1]);
     if (args.size() == 4 && args[0] == "layout") return layout(args[1], args[2], args[3]);
     if (args.size() == 2 && args[0] == "keep-saves") return run_dir::keep_saves(args[1], std::cout, std::cerr);
+    if (args.size() == 3 && args[0] == "keep-saves" && args[1] == "--quiet") return keep_saves_quietly(args[2]);
     return usage();
 }
