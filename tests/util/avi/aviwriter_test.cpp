@@ -21,6 +21,7 @@
 #include <optional>
 #include <sstream>
 
+#include "drivers/index_write_fails.h"
 #include "platform/avifile.h"
 #include "platform/file_lock.h"
 #include "support/test_support.h"
@@ -1183,18 +1184,6 @@ TEST(AviWriter, PartsLeftByAKilledRecordingPlayEveryFrameWrittenWhole) {
     EXPECT_GE(played, static_cast<size_t>(kReported));
 }
 
-int index_write_errno = 0;
-
-// A disk on which every write of a part's index (one that begins with
-// "idx1") fails with index_write_errno.
-ssize_t failing_index_write(int fd, const iovec* pieces, int count, off_t at) {
-    if (count > 0 && pieces[0].iov_len >= 4 && std::memcmp(pieces[0].iov_base, "idx1", 4) == 0) {
-        errno = index_write_errno;
-        return -1;
-    }
-    return ::pwritev(fd, pieces, count, at);
-}
-
 // A part whose index cannot be written, by an error that leaving chunks out
 // does not cure (a mount gone bad; a full file system whose cut frees
 // nothing), is left without its index and plays every frame and sound
@@ -1223,8 +1212,8 @@ TEST(AviWriter, APartWhoseIndexCannotBeWrittenPlaysEveryFrameWithoutIt) {
         AVIWriter writer;
         start(writer, dir.file("cut.avi"), r);
         if (row.split_limit) writer.set_split_limit(row.split_limit);
-        index_write_errno = row.error;
-        platform::AviFile::set_write_call(failing_index_write);
+        test_drivers::index_write_error = row.error;
+        platform::AviFile::set_write_call(test_drivers::failing_index_write);
         testing::internal::CaptureStdout();
         bool success = true;
         for (int n = 0; success && n < row.frames; ++n) {
