@@ -106,8 +106,10 @@ bool AviFile::create(const std::string& path) {
     failed_ = false;
     lost_ = false;
     error_.clear();
+    close_error_.clear();
     write_error_ = 0;
     end_ = 0;
+    counted_ = 0;
     streams_.clear();
     index_.clear();
     last_push_ms_ = 0;
@@ -266,6 +268,7 @@ bool AviFile::put_headers(uint64_t movi_end, Index index) {
         fail_with(written.error);
         return false;
     }
+    counted_ = index_.size();
     return true;
 }
 
@@ -409,8 +412,11 @@ AviFile::Closed AviFile::close() {
     if (fd_ < 0) return Closed::Indexed;
     // After a failed write the chunks written whole still make a playable
     // file: it ends after the last of them (write cut it there), then the
-    // index.
+    // index. What fails from here on is the close's own, kept apart from
+    // the write's.
     failed_ = false;
+    std::string write_failure;
+    write_failure.swap(error_);
     const uint64_t movi_end = end_;
     Closed closed = Closed::Indexed;
     if (!put_index())
@@ -431,7 +437,15 @@ AviFile::Closed AviFile::close() {
     }
     fd_ = -1;
     index_.clear();
+    close_error_ = error_;
+    if (!write_failure.empty()) error_ = write_failure;
     return closed;
+}
+
+void AviFile::count_only(const std::vector<IndexEntry>& chunks, size_t first) {
+    for (Stream& s : streams_) s.length = 0;
+    for (size_t i = 0; i < first; ++i) streams_[chunks[i].stream].length += chunks[i].samples;
+    index_.assign(chunks.begin(), chunks.begin() + first);
 }
 
 AviFile::Closed AviFile::close_without_index(uint64_t movi_end) {
@@ -442,9 +456,22 @@ AviFile::Closed AviFile::close_without_index(uint64_t movi_end) {
     if (write_error_ == ENOSPC || write_error_ == EFBIG || write_error_ == EDQUOT)
         return make_room_for_index(movi_end);
     // The chunks and headers as the last chunk left them: the file plays
-    // them all, without its index. What of the index got written lies past
-    // the RIFF size the headers give, where players look for nothing.
-    if (end_ > movi_end) cut_to(movi_end);
+    // them all, without its index.
+    const std::vector<IndexEntry> all = index_;
+    return leave_without_index(all, all.size(), movi_end);
+}
+
+AviFile::Closed AviFile::leave_without_index(const std::vector<IndexEntry>& chunks, size_t kept, uint64_t kept_end) {
+    // What of the index (or of a chunk) got written after them lies past
+    // the RIFF size the headers give, where players look for nothing: it
+    // goes.
+    if (end_ > kept_end) cut_to(kept_end);
+    count_only(chunks, kept);
+    // Headers that count fewer chunks than the file holds (those of a cut
+    // that did not help, or of a chunk whose headers could not be brought
+    // up to date) come to them where a write can; where none can, the file
+    // plays the chunks they count, all of which it holds.
+    if (counted_ < kept && !put_headers(kept_end, Index::None)) count_only(chunks, counted_);
     return Closed::WithoutIndex;
 }
 
@@ -465,43 +492,25 @@ AviFile::Closed AviFile::make_room_for_index(uint64_t movi_end) {
     // Kept here until the index is written: at most the index's size and
     // one chunk.
     std::vector<uint8_t> left_out(movi_end - cut_at);
-    if (!frame_kept || !read_at(cut_at, left_out.data(), left_out.size()) || !cut_to(cut_at)) {
-        if (end_ > movi_end) cut_to(movi_end);
-        return Closed::WithoutIndex;
-    }
-    // The streams' lengths without the chunks from `first` on, and with them.
-    const auto leave_out_from = [&](size_t first) {
-        for (size_t i = first; i < all.size(); ++i) streams_[all[i].stream].length -= all[i].samples;
-    };
-    const auto count_again_from = [&](size_t first) {
-        for (size_t i = first; i < all.size(); ++i) streams_[all[i].stream].length += all[i].samples;
-    };
-    leave_out_from(keep);
-    index_.resize(keep);
-    bool headers_written_over = false;
-    if (put_index()) {
-        headers_written_over = true;
-        if (put_headers(cut_at, Index::Written)) return Closed::LastChunksLeftOut;
-    }
+    if (!frame_kept || !read_at(cut_at, left_out.data(), left_out.size()))
+        return leave_without_index(all, all.size(), movi_end);
+    // The headers stop counting the chunks to be left out before any is
+    // cut, so that they never count a chunk the file does not hold: on a
+    // file system that takes no write after the index's, where a cut chunk
+    // could not go back and no header write could say so, this one fails,
+    // and the file keeps every chunk, as its last chunk left it.
+    count_only(all, keep);
+    if (!put_headers(cut_at, Index::None) || !cut_to(cut_at)) return leave_without_index(all, all.size(), movi_end);
+    if (put_index() && put_headers(cut_at, Index::Written)) return Closed::LastChunksLeftOut;
 
     // The cut did not help (a file system whose cut frees nothing: one with
     // snapshots, a full metadata area): no further cut. The chunks go back
-    // where they were, over what of the index got written.
+    // where they were, over what of the index got written; those that go
+    // back whole stay, and the headers come to them where a write can.
     failed_ = false;
-    index_ = all;
-    count_again_from(keep);
     iovec piece{left_out.data(), left_out.size()};
     const Written back = write_at(cut_at, &piece, 1);
     end_ = std::max(end_, cut_at + back.bytes);
-    if (back.error == 0) {
-        if (end_ > movi_end) cut_to(movi_end);
-        // The headers as the last chunk left them: written again only when
-        // a failed write over them may have changed them.
-        if (headers_written_over && !put_headers(movi_end, Index::None)) return Closed::Unfinished;
-        return Closed::WithoutIndex;
-    }
-    // Those that went back whole stay; the headers come to them, as after a
-    // write that failed, and the file still plays.
     size_t kept = keep;
     uint64_t kept_end = cut_at;
     while (kept < all.size()) {
@@ -510,10 +519,7 @@ AviFile::Closed AviFile::make_room_for_index(uint64_t movi_end) {
         kept_end = chunk_end;
         ++kept;
     }
-    leave_out_from(kept);
-    index_.resize(kept);
-    cut_to(kept_end);
-    return put_headers(kept_end, Index::None) ? Closed::WithoutIndex : Closed::Unfinished;
+    return leave_without_index(all, kept, kept_end);
 }
 
 void AviFile::discard() {

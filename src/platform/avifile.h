@@ -101,12 +101,17 @@ public:
     // index's, when that was the first), "" if none, or for a file that
     // could not be created.
     const std::string& error() const { return error_; }
+    // What failed first in the last close (the index's write, the
+    // headers', the file found moved away, ...), "" if nothing: after a
+    // write that failed before it, error() keeps that write's reason.
+    const std::string& close_error() const { return close_error_; }
     // Whether the file was found no longer under its path (error() then
     // says so): its chunks are wherever it went, or nowhere.
     bool lost() const { return lost_; }
 
     // Samples of the stream in the file: written so far, or, after close,
-    // what the finished file holds. 0 for an unknown stream.
+    // what the finished file plays (what its headers count, all of which it
+    // holds). 0 for an unknown stream.
     uint32_t length(int stream) const;
 
     // How a close left the file.
@@ -132,14 +137,18 @@ public:
     // be written for want of room (ENOSPC, EFBIG, EDQUOT), as many of the
     // last chunks as the index of those before them needs are left out,
     // once, and the index is tried again; where that does not help either
-    // (a file system whose cut frees nothing) they go back. Other errors
-    // (EIO, ESTALE of a mount gone bad) leave out no chunk. Either way the
-    // file is then left without its index, as its last chunk left it (or,
-    // should the chunks left out not all go back, with headers that count
-    // those that did); so is one that would keep no video chunk. The file
-    // holds every chunk handed to it when the close answers Indexed and
-    // error() is ""; otherwise error() says why not: a failed write, or the
-    // first thing that failed in the close. The object can then create
+    // (a file system whose cut frees nothing) they go back. The headers stop
+    // counting those chunks before any is cut, so a file system that takes
+    // no write at all by then keeps every chunk. Other errors (EIO, ESTALE
+    // of a mount gone bad) leave out no chunk. Either way the file is then
+    // left without its index, as its last chunk left it (or, should the
+    // chunks left out not all go back, with headers that count those that
+    // did, where a write can still say so); so is one that would keep no
+    // video chunk. At every step the headers count no chunk the file does
+    // not hold, and length() then says what it plays. The file holds every
+    // chunk handed to it when the close answers Indexed and error() is "";
+    // otherwise error() says why not: a failed write, or the first thing
+    // that failed in the close (close_error()). The object can then create
     // another file.
     Closed close();
 
@@ -194,6 +203,11 @@ private:
     // writes it and the headers (LastChunksLeftOut); where that fails too,
     // puts those chunks back (WithoutIndex).
     Closed make_room_for_index(uint64_t movi_end);
+    // The streams' lengths and the index: those of the first `first` chunks.
+    void count_only(const std::vector<IndexEntry>& chunks, size_t first);
+    // Leaves the file without its index, holding the first `kept` chunks,
+    // which end at `kept_end`, and counting those its headers count.
+    Closed leave_without_index(const std::vector<IndexEntry>& chunks, size_t kept, uint64_t kept_end);
     // The space at the start of the file, filled in; empty when the header
     // list does not fit in it.
     std::vector<uint8_t> header_bytes(uint32_t riff_size, uint32_t movi_size, Index index) const;
@@ -220,11 +234,16 @@ private:
     bool failed_ = false;
     bool lost_ = false;
     std::string error_;
+    std::string close_error_;
     int write_error_ = 0;  // the system's error number of the last failed append
     uint64_t end_ = 0;  // file size so far
     int64_t last_push_ms_ = 0;  // when the disk was last told to write the file
     std::vector<Stream> streams_;
     std::vector<IndexEntry> index_;
+    // Chunks (the first of the index) that the headers last written count. A
+    // header write that fails is taken to leave them as they were: one write
+    // of a block at the file's start, over bytes the file has.
+    size_t counted_ = 0;
 };
 
 }  // namespace platform

@@ -73,6 +73,7 @@
 #include <vector>
 
 #include "holds.h"
+#include "index_write_fails.h"
 #include "platform/avifile.h"
 #include "platform/file_lock.h"
 #include "platform/stop_signals.h"
@@ -272,17 +273,6 @@ int failing_flock(int, int) {
     return -1;
 }
 
-int index_write_error = 0;
-
-// Writes that begin with an index ("idx1") fail; the others go through.
-ssize_t failing_index_write(int fd, const iovec* pieces, int count, off_t at) {
-    if (count > 0 && pieces[0].iov_len >= 4 && std::memcmp(pieces[0].iov_base, "idx1", 4) == 0) {
-        errno = index_write_error;
-        return -1;
-    }
-    return ::pwritev(fd, pieces, count, at);
-}
-
 [[noreturn]] void usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s <production id> [--pause-at <place>] [--answer run|avi <WxH>] [--sync-client]\n"
@@ -345,8 +335,8 @@ int main(int argc, char** argv) {
         } else if (option == "--index-write-fails" && i + 1 < argc) {
             const std::string error = argv[++i];
             if (error != "EIO" && error != "ENOSPC") usage(argv[0]);
-            index_write_error = error == "EIO" ? EIO : ENOSPC;
-            platform::AviFile::set_write_call(failing_index_write);
+            test_drivers::index_write_error = error == "EIO" ? EIO : ENOSPC;
+            platform::AviFile::set_write_call(test_drivers::failing_index_write);
         } else {
             usage(argv[0]);
         }

@@ -241,11 +241,13 @@ TEST(AviFile, NothingWorksWithoutAFile) {
 // writes of an index (those that begin with "idx1") with `error`, the first
 // `failures` of them (-1: every one); once one has failed, the writes that
 // put chunks back (any but the headers', which go at 0) take `room` bytes
-// in all (-1: as many as they bring), then fail with ENOSPC.
+// in all (-1: as many as they bring), and the headers' writes `headers` of
+// them (-1: every one), the writes after that failing with `error`.
 struct IndexWriteFailure {
     int error = 0;
     int failures = 0;
     long room = -1;
+    int headers = -1;
 };
 
 IndexWriteFailure failing;
@@ -259,9 +261,16 @@ ssize_t write_failing_the_index(int fd, const iovec* pieces, int count, off_t at
         errno = failing.error;
         return -1;
     }
+    if (index_failed && at == 0 && failing.headers >= 0) {
+        if (failing.headers == 0) {
+            errno = failing.error;
+            return -1;
+        }
+        --failing.headers;
+    }
     if (index_failed && at != 0 && failing.room >= 0) {
         if (failing.room == 0) {
-            errno = ENOSPC;
+            errno = failing.error;
             return -1;
         }
         const ssize_t n = ::pwrite(fd, pieces[0].iov_base,
@@ -286,15 +295,20 @@ public:
 // A close whose index cannot be written leaves out chunks only to make the
 // room the index needs. An error that leaving chunks out does not cure (a
 // mount gone bad: EIO, ESTALE) leaves the file as its last chunk left it,
-// byte for byte: it plays every chunk, without its index. An error of room
-// (a full disk or quota, a file-size limit) leaves out as many of the last
-// chunks as the index of those before them needs, once; where the index
-// still cannot be written (a file system whose cut frees nothing) they go
-// back, as many as the disk takes again, and the headers count the chunks
-// there are. A file that would be left without a frame keeps its chunks.
-// (Any failure of the index cut the last chunk and tried again, until no
-// chunk was left: a file that played whole up to its close was left with
-// its headers alone.)
+// byte for byte: it plays every chunk, without its index, also where no
+// chunk could go back. An error of room (a full disk or quota, a file-size
+// limit) leaves out as many of the last chunks as the index of those
+// before them needs, once; where the index still cannot be written (a file
+// system whose cut frees nothing) they go back, as many as the disk takes
+// again, and the headers count the chunks there are where a write can
+// still say so; a disk that takes no write after the index's keeps every
+// chunk. The headers never count a chunk the file does not hold, and the
+// file's lengths are what its headers count. A file that would be left
+// without a frame keeps its chunks. (Any failure of the index cut the last
+// chunk and tried again, until no chunk was left: a file that played whole
+// up to its close was left with its headers alone. Later, on a disk that
+// took no write after the index's, the cut chunk could not go back, and
+// the headers still counted it.)
 TEST(AviFile, ACloseWhoseIndexCannotBeWrittenLeavesOutChunksOnlyToMakeItsRoom) {
     // Frames of 100 bytes and sounds of 40, chunks of 108 and 48 bytes. Of
     // twelve of each, the last five chunks (sound 9 to sound 11, 360 bytes)
@@ -307,7 +321,8 @@ TEST(AviFile, ACloseWhoseIndexCannotBeWrittenLeavesOutChunksOnlyToMakeItsRoom) {
         int frames;  // written, each followed by a sound when `sound`
         bool sound;
         AviFile::Closed closed;
-        size_t chunks;  // the first ones written, which the file holds
+        size_t chunks;  // the first ones written, which the file plays
+        size_t tail = 0;  // bytes it holds after them, past its RIFF size
     } rows[] = {
         {"EIO at every try", {EIO, -1, -1}, 12, true, AviFile::Closed::WithoutIndex, 24},
         {"ESTALE at every try", {ESTALE, -1, -1}, 12, true, AviFile::Closed::WithoutIndex, 24},
@@ -319,6 +334,14 @@ TEST(AviFile, ACloseWhoseIndexCannotBeWrittenLeavesOutChunksOnlyToMakeItsRoom) {
          AviFile::Closed::WithoutIndex, 19},
         {"ENOSPC that a cut does not cure, two chunks going back whole", {ENOSPC, -1, 108 + 48 + 10}, 12, true,
          AviFile::Closed::WithoutIndex, 21},
+        {"ENOSPC that a cut does not cure, two chunks going back whole but the headers not coming to them",
+         {ENOSPC, -1, 108 + 48 + 10, 1}, 12, true, AviFile::Closed::WithoutIndex, 19, 48 + 108},
+        {"ENOSPC on a disk that takes no write after the index's", {ENOSPC, -1, 0, 0}, 12, true,
+         AviFile::Closed::WithoutIndex, 24},
+        {"EIO on a disk that takes no write after the index's", {EIO, -1, 0, 0}, 12, true,
+         AviFile::Closed::WithoutIndex, 24},
+        {"EIO at every try, no chunk going back", {EIO, -1, 0}, 12, true, AviFile::Closed::WithoutIndex, 24},
+        {"ESTALE at every try, no chunk going back", {ESTALE, -1, 0}, 12, true, AviFile::Closed::WithoutIndex, 24},
         {"ENOSPC in a file of one frame, which a cut would leave without one", {ENOSPC, 1, -1}, 1, false,
          AviFile::Closed::WithoutIndex, 1},
     };
@@ -386,7 +409,7 @@ TEST(AviFile, ACloseWhoseIndexCannotBeWrittenLeavesOutChunksOnlyToMakeItsRoom) {
         } else {
             EXPECT_EQ(f.avih_field(3), 0x100u) << "says it has no index";
             EXPECT_EQ(f.riff.count("idx1"), 0u);
-            EXPECT_EQ(f.tail, 0u) << "nothing after its movie data";
+            EXPECT_EQ(f.tail, row.tail) << "after its movie data";
         }
         if (row.chunks == written.size() && !indexed) {
             EXPECT_TRUE(test_support::read_file(path) == before) << "not as its last chunk left it";

@@ -336,7 +336,11 @@ TEST_F(DebugProductionTest, RecordingPastTheFileSizeLimitKeepsAPlayablePart) {
 
         const std::string output = run.output();
         const std::string failed = std::string(kTitle) + ".01.avi: File too large";
-        EXPECT_NE(output.find("Failed to write " + failed), std::string::npos) << output;
+        // It names the frames the part plays.
+        EXPECT_NE(output.find("Failed to write " + failed + "; the " + std::to_string(frames) +
+                              " frames written so far stay playable\n"),
+                  std::string::npos)
+            << output;
         EXPECT_EQ(output.find("Exception in cleanup"), std::string::npos) << output;
         // The fatal line says what failed, the part and the system's reason,
         // once, however the box was left.

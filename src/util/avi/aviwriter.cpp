@@ -523,8 +523,8 @@ bool AVIWriter::write_failed() {
     // the reason alone says what happened.
     if (!s.failure_logged && !s.file.lost()) {
         s.failure_logged = true;
-        LOG_INFO("Failed to write " << part_name(s.base_name, s.part) << ": " << s.file.error()
-                                    << "; the frames written so far stay playable\n");
+        LOG_INFO("Failed to write " << part_name(s.base_name, s.part) << ": " << s.file.error() << "; the "
+                                    << s.file.length(s.video_stream) << " frames written so far stay playable\n");
     }
     return fail_write(s.file.error());
 }
@@ -546,14 +546,16 @@ bool AVIWriter::release_streams() {
         s.file.discard();
         return true;
     }
-    // A write that failed has said why already; the part is still finished
-    // with what was written whole, and plays.
+    // A write that failed has said why already, and how many frames the
+    // part plays: a close that finishes it with its index keeps them all.
+    // A close that does not says what the part plays now, after such a
+    // write too.
     const bool write_failed_before = !s.file.error().empty();
     const platform::AviFile::Closed closed = s.file.close();
-    if (closed == platform::AviFile::Closed::Indexed && s.file.error().empty()) return true;
-    if (write_failed_before) return false;
+    if (closed == platform::AviFile::Closed::Indexed) return !write_failed_before;
     const std::string part = part_name(s.base_name, s.part);
-    const std::string reason = s.file.error().empty() ? "the file could not be finished" : s.file.error();
+    const std::string reason =
+        s.file.close_error().empty() ? "the file could not be finished" : s.file.close_error();
     switch (closed) {
         case platform::AviFile::Closed::LastChunksLeftOut:
             LOG_INFO("Failed to write the index of " << part << ": " << reason

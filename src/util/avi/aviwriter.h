@@ -94,8 +94,10 @@ public:
     // plays: for want of room (a full disk or quota, a file-size limit) it
     // is finished without its last chunks where leaving them out makes the
     // room, and otherwise it is left without its index, with every frame
-    // written to it; a console line says which, and how many frames it
-    // plays.
+    // written to it (on a disk that takes some writes and not others, those
+    // of the chunks that went back); a console line says which, and how
+    // many frames it plays, also after a failed write, whose own line
+    // named the frames written whole before it.
     bool close();
     // The process that opened the recording (0 before open): only it
     // finishes the recording's part when a run ends.

@@ -21,6 +21,7 @@
 #include <optional>
 #include <sstream>
 
+#include "drivers/index_write_fails.h"
 #include "platform/avifile.h"
 #include "platform/file_lock.h"
 #include "support/test_support.h"
@@ -1183,18 +1184,6 @@ TEST(AviWriter, PartsLeftByAKilledRecordingPlayEveryFrameWrittenWhole) {
     EXPECT_GE(played, static_cast<size_t>(kReported));
 }
 
-int index_write_errno = 0;
-
-// A disk on which every write of a part's index (one that begins with
-// "idx1") fails with index_write_errno.
-ssize_t failing_index_write(int fd, const iovec* pieces, int count, off_t at) {
-    if (count > 0 && pieces[0].iov_len >= 4 && std::memcmp(pieces[0].iov_base, "idx1", 4) == 0) {
-        errno = index_write_errno;
-        return -1;
-    }
-    return ::pwritev(fd, pieces, count, at);
-}
-
 // A part whose index cannot be written, by an error that leaving chunks out
 // does not cure (a mount gone bad; a full file system whose cut frees
 // nothing), is left without its index and plays every frame and sound
@@ -1223,8 +1212,8 @@ TEST(AviWriter, APartWhoseIndexCannotBeWrittenPlaysEveryFrameWithoutIt) {
         AVIWriter writer;
         start(writer, dir.file("cut.avi"), r);
         if (row.split_limit) writer.set_split_limit(row.split_limit);
-        index_write_errno = row.error;
-        platform::AviFile::set_write_call(failing_index_write);
+        test_drivers::index_write_error = row.error;
+        platform::AviFile::set_write_call(test_drivers::failing_index_write);
         testing::internal::CaptureStdout();
         bool success = true;
         for (int n = 0; success && n < row.frames; ++n) {
@@ -1246,6 +1235,102 @@ TEST(AviWriter, APartWhoseIndexCannotBeWrittenPlaysEveryFrameWithoutIt) {
             << printed;
         EXPECT_FALSE(std::filesystem::exists(dir.file("cut.02.avi")));
         expect_cut_part_plays(part, r, 0, row.in_part, row.in_part);
+    }
+}
+
+// A disk that fills as a part is written: the write of frame `filled_at`
+// (from 0; -1: the first write of an index) fails with ENOSPC; the writes
+// after it fail with `then` (0: they go through, the space the failed
+// chunk took being free again).
+struct FillingDisk {
+    int filled_at = -1;
+    int then = 0;
+    int frames = 0;  // frames' writes so far
+    bool full = false;
+};
+FillingDisk filling;
+
+ssize_t filling_write(int fd, const iovec* pieces, int count, off_t at) {
+    const auto begins_with = [&](const char* id) {
+        return count > 0 && pieces[0].iov_len >= 4 && std::memcmp(pieces[0].iov_base, id, 4) == 0;
+    };
+    if (!filling.full &&
+        (filling.filled_at < 0 ? begins_with("idx1") : begins_with("00db") && filling.frames++ == filling.filled_at)) {
+        filling.full = true;
+        errno = ENOSPC;
+        return -1;
+    }
+    if (filling.full && filling.then != 0) {
+        errno = filling.then;
+        return -1;
+    }
+    return ::pwritev(fd, pieces, count, at);
+}
+
+// The console's last word on a part whose writing or close failed says how
+// many frames it plays: the line of a failed write names the frames written
+// whole before it, and a close that cannot write the index says what the
+// part plays then, with the index's own reason, after a failed write too.
+// On a disk that takes no write after a failure, every frame written whole
+// stays. (There the close cut the last frame to make room for the index,
+// could not put it back, and left headers that still counted it, the part
+// playing one frame fewer than its last progress line; after a failed
+// write, the close said nothing.)
+TEST(AviWriter, TheConsolesLastWordOnAPartSaysHowManyFramesItPlays) {
+    const struct {
+        const char* what;
+        FillingDisk disk;
+        int frames;  // handed over; the part then plays `plays` of them, with their sound
+        int plays;
+        const char* write_line;  // after "Failed to write <part>: ", or "" for none
+        const char* index_line;  // after "Failed to write the index of <part>: ", or "" for none
+    } rows[] = {
+        {"a disk that takes no write from the index's on", {-1, ENOSPC}, 6, 6, "",
+         "No space left on device; it plays without its index, with 6 frames\n"},
+        {"a disk that fills at a frame and takes no write after it", {4, ENOSPC}, 6, 4,
+         "No space left on device; the 4 frames written so far stay playable\n",
+         "No space left on device; it plays without its index, with 4 frames\n"},
+        {"a disk that fills at a frame and then goes bad", {4, EIO}, 6, 4,
+         "No space left on device; the 4 frames written so far stay playable\n",
+         "Input/output error; it plays without its index, with 4 frames\n"},
+        {"a disk that fills at a frame and then takes the index", {4, 0}, 6, 4,
+         "No space left on device; the 4 frames written so far stay playable\n", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        test_support::TempDir dir;
+        Recording r{64, 36, pcm16(44100, 2), 1470, {}, {}};
+        AVIWriter writer;
+        start(writer, dir.file("full.avi"), r);
+        filling = row.disk;
+        platform::AviFile::set_write_call(filling_write);
+        testing::internal::CaptureStdout();
+        bool success = true;
+        for (int n = 0; success && n < row.frames; ++n) {
+            r.frames.push_back(make_frame(r.w, r.h, n));
+            r.sounds.push_back(make_sound(r.samples_per_frame, r.format.block_align, n));
+            success = writer.write_video_frame(r.frames.back().data()) &&
+                      writer.write_audio(r.sounds.back().data(), r.samples_per_frame);
+        }
+        const bool closed = writer.close();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        platform::AviFile::set_write_call(nullptr);
+
+        const std::string part = dir.file("full.01.avi");
+        EXPECT_FALSE(success && closed);
+        EXPECT_EQ(writer.write_error(), part + ": No space left on device");
+        const auto line_after = [&printed](const std::string& head) {
+            const size_t at = printed.find(head);
+            if (at == std::string::npos) return std::string();
+            return printed.substr(at + head.size(), printed.find('\n', at) + 1 - at - head.size());
+        };
+        EXPECT_EQ(line_after("Failed to write " + part + ": "), row.write_line) << printed;
+        EXPECT_EQ(line_after("Failed to write the index of " + part + ": "), row.index_line) << printed;
+        // The last of them ends the output: the part's last word.
+        const std::string last = *row.index_line ? row.index_line : row.write_line;
+        EXPECT_EQ(printed.substr(printed.size() - std::min(printed.size(), last.size())), last) << printed;
+        EXPECT_EQ(printed.find("Exception in cleanup"), std::string::npos) << printed;
+        expect_cut_part_plays(part, r, 0, row.plays, row.plays);
     }
 }
 
