@@ -280,11 +280,12 @@ void SceneManager::finish_recording() {
     recording_finished = true;
     video_buffer.clear();
     // A close on a disk that stopped answering may not return: a second stop
-    // request then ends the run, the part as its last frame left it, or, had
-    // the close got that far, with its index.
+    // request then ends the run, the part as its last frame left it (on a
+    // full disk, as the close left it while making room for the index), or,
+    // had the close got that far, with its index.
     const platform::stop_signals::Finishing finishing(
         "writing the recording's part " + avi.current_file(),
-        "the part then plays every frame written, without its index unless that was written already");
+        "the part then plays the frames it holds by then, without its index unless that was written already");
     // Where a test holds the close (a slow disk); nothing happens here in
     // the program.
     platform::stop_signals::pause_point("recording's close");

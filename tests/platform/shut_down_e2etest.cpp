@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 const char* const kTitle = "Internal debugging";
 // What a part whose close a stop request cuts short plays.
 const char* const kPartIfCut =
-    "the part then plays every frame written, without its index unless that was written already";
+    "the part then plays the frames it holds by then, without its index unless that was written already";
 
 // How the show ends: by a stop request, or by Escape.
 enum class ShowEndsBy { Signal, Escape };
