@@ -9,7 +9,10 @@
 //
 // In X's fixed font, which SDL's box takes, 100 columns make a box 730
 // pixels wide and 30 lines one 532 pixels tall: it fits a 1280x720 display
-// with room for a window manager's frame.
+// with room for a window manager's frame. A Chinese, Japanese or Korean
+// character is drawn about two and a half letters wide (17 pixels against
+// 7) and counts two columns: a line of 50 of them makes a box 880 pixels
+// wide.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +31,16 @@ struct BoxText {
     bool cut = false;   // lines were left out
 };
 
-// `text` broken into lines of at most `columns` characters (UTF-8
-// sequences count as one), at most `lines` of them, the last then
-// `kBoxTextCut`. Line breaks of the text stay; blanks at a break go.
+// `text` broken into lines of at most `columns` columns, at most `lines` of
+// them (0: as many as it takes), the last then `kBoxTextCut`. A character
+// takes one column, an East Asian wide or full-width one two (by its code
+// point, whatever the locale); a UTF-8 sequence is one character, never
+// split by a break, and a byte that is no whole sequence one column. Line
+// breaks of the text stay; blanks at a break go. A character wider than a
+// line (a wide one on a line of one column) has a line of its own.
+//
+// 0 columns is refused: no character fits, and breaking would never end.
+// The text then comes back as it is, not broken and not cut (`cut` false).
 BoxText box_text(const std::string& text, size_t columns = kBoxColumns, size_t lines = kBoxLines);
 
 }  // namespace platform
