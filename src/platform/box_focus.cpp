@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <pthread.h>
+
+#include <csignal>
 
 namespace platform {
 namespace {
@@ -63,7 +66,20 @@ FocusBoxWhenShown::~FocusBoxWhenShown() {
 }
 
 void FocusBoxWhenShown::start() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
+    if (thread_.joinable()) return;
+    // The stop signals are for the main thread alone, as every other thread
+    // of the program (SDL's, the GL driver's) has them blocked: a request
+    // taken here would run the run's handler beside one on the main thread.
+    // The watch starts with them blocked (a thread inherits its creator's
+    // mask), so that none comes in before it could block them itself; its
+    // creator's mask is put back at once, and a request that came meanwhile
+    // is taken then.
+    sigset_t stop_signals, before;
+    sigemptyset(&stop_signals);
+    for (int stop_signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stop_signals, stop_signal);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, &before);
+    thread_ = std::thread([this] { watch(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void FocusBoxWhenShown::watch() {

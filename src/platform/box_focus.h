@@ -30,7 +30,9 @@ public:
     // been forked: a child of a process with several threads inherits the
     // locks those threads held (the allocator's, Xlib's), and a box process
     // forked while this thread talked to the display could wait on them for
-    // ever. Without an X display the watch does nothing. Once only.
+    // ever. Without an X display the watch does nothing. The watch's thread
+    // takes no stop signal (SIGTERM, SIGINT, SIGHUP): they are the main
+    // thread's. Once only.
     void start();
 
     // Whether the box was seen and given the focus (tests).

@@ -11,20 +11,29 @@
 #include <csignal>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 
+#include "platform/box_focus.h"
 #include "platform/message_box.h"
 #include "platform/stop_signals.h"
 #include "support/e2e_display.h"
 #include "support/test_support.h"
+
+// Last: its macros (None, Success, ...) would meet the names above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -135,6 +144,69 @@ TEST(MessageBoxOnTheDisplay, IsForkedWithNoThreadOfOursAndTakesTheKeyboard) {
     EXPECT_EQ(threads_at_fork.load(), threads_before) << "a thread of ours ran while the box's process was forked";
     EXPECT_FALSE(platform::is_box_process());
     EXPECT_FALSE(std::filesystem::exists(box_exit_mark())) << "the box's process ran the program's exit handlers";
+}
+
+std::set<std::string> tasks_now() {
+    std::set<std::string> tasks;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') tasks.insert(entry->d_name);
+        closedir(dir);
+    }
+    return tasks;
+}
+
+// The signals a thread of this process blocks, as the kernel shows them.
+uint64_t blocked_signals(const std::string& task) {
+    std::ifstream status("/proc/self/task/" + task + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    ADD_FAILURE() << "no signal mask for thread " << task;
+    return 0;
+}
+
+uint64_t bit_of(int signal_number) { return uint64_t{1} << (signal_number - 1); }
+
+// The watch that gives a box the keyboard runs on a thread of its own while
+// the box waits: a stop request taken there ran the run's handler beside one
+// on the main thread, two requests at once. It blocks the stop signals, as
+// every other thread of the program does, and leaves its creator's mask as
+// it was. (The mask is read once the watch has found its window: a thread
+// just created may still have the mask that the thread library starts it
+// with.)
+TEST(MessageBoxOnTheDisplay, TheFocusWatchTakesNoStopSignal) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the gl tests run on a display";
+    test_support::VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const OnTheDisplay on_it(display);
+    const std::string title = "Window the watch finds";
+    Display* x = XOpenDisplay(display.name().c_str());
+    ASSERT_NE(x, nullptr);
+    const ::Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
+    XStoreName(x, window, title.c_str());
+    XMapWindow(x, window);
+    XSync(x, False);
+
+    const std::string self = std::to_string(gettid());
+    const uint64_t mask_before = blocked_signals(self);
+    const std::set<std::string> before = tasks_now();
+    {
+        platform::FocusBoxWhenShown watch(title);
+        watch.start();
+        std::vector<std::string> started;
+        for (const std::string& task : tasks_now())
+            if (!before.count(task)) started.push_back(task);
+        ASSERT_EQ(started.size(), 1u) << "the watch's thread is not there";
+        EXPECT_EQ(blocked_signals(self), mask_before) << "the caller's mask was not put back";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!watch.focused() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(watch.focused()) << "the watch did not find its window";
+        const uint64_t stop = bit_of(SIGTERM) | bit_of(SIGINT) | bit_of(SIGHUP);
+        EXPECT_EQ(blocked_signals(started[0]) & stop, stop) << std::hex << blocked_signals(started[0]);
+    }
+    XDestroyWindow(x, window);
+    XCloseDisplay(x);
 }
 
 // Every box the program shows fits a 1280x720 display: SDL's box is as
