@@ -14,7 +14,7 @@ bool starts_a_character(char byte) { return (static_cast<unsigned char>(byte) & 
 // times as wide as a letter (17 pixels against 7 in the fonts SDL's box
 // takes on X). Whole blocks where a block is mostly wide: a character
 // counted wide that is not only makes its line shorter. By the code point
-// alone, not by the process's locale: the box draws the same either way.
+// alone, whatever the process's locale.
 struct Range {
     uint32_t first, last;
 };
