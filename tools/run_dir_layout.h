@@ -35,7 +35,9 @@
 // split there is told in the same way.
 //
 // Sections: shell quoting; the record and holding a folder against it; the
-// text of a kept folder; names; the links; the swap; the layout.
+// text of a kept folder; names; the links; the swap; the layout; the looks.
+// The text of a kept folder and the looks are in run_dir_looks.cpp, the
+// rest in run_dir_layout.cpp.
 #pragma once
 
 #include <filesystem>
@@ -162,6 +164,8 @@ using StepHook = std::function<void(const std::string& step)>;
 // kept, and where, it says on `out`. Anything of the user's where an asset
 // link or the record goes stops it before it changes anything.
 int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const StepHook& hook = nullptr);
+
+// ---- The looks
 
 // The build's last look at a run directory laid out: when the track folder
 // holds anything the layout did not write (a save since), a new folder of
