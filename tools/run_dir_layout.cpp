@@ -72,9 +72,9 @@ using namespace parts;
 namespace {
 
 constexpr char kTrackFolder[] = "sync_tracker";
-// The name of a track folder that a layout makes, and of one it displaced,
-// until each is where it belongs: the build's alone. One still there is from
-// a layout cut short.
+// The name of a track folder that a layout or a look makes, and of one it
+// displaced, until each is where it belongs: the build's alone. One still
+// there is from a build cut short, at its layout or at a look.
 constexpr char kStagingPrefix[] = ".sync_tracker.new-";
 // The folder tools/make_run_dir.sh packs the archive in.
 constexpr char kPackingPrefix[] = ".packing.";
@@ -366,7 +366,7 @@ bool may_hold_earlier_files(const fs::path& folder, Time latest, const Held& hel
     return !last_track.empty() && write_time(last_track) < latest;
 }
 
-// What a swap displaced, or a layout cut short left, once moved aside.
+// What a swap displaced, or a build cut short left, once moved aside.
 struct Aside {
     fs::path path;  // where it is kept; empty when it held nothing more and is gone
     fs::file_type type = fs::file_type::none;
@@ -424,7 +424,7 @@ int relink_inside(const fs::path& folder, std::ostream& err) {
     return status;
 }
 
-// Removes what a swap displaced, or a layout cut short left, when it holds
+// Removes what a swap displaced, or a build cut short left, when it holds
 // nothing that `held` did not write: true when it is gone.
 bool remove_as_written(const fs::path& entry, const Held& held) {
     if (holds_more_than(entry, held.written)) return false;
@@ -504,7 +504,7 @@ int lead_where_they_led(const fs::path& entry, const std::string& what, const As
     return aside.type == fs::file_type::directory ? relink_inside(aside.path, err) : 0;
 }
 
-// Moves what a swap displaced, or a layout cut short left, into the run
+// Moves what a swap displaced, or a build cut short left, into the run
 // directory under a name of its own when it holds anything that `held` did
 // not write; removes it otherwise. A link there, or one inside that leads
 // out, goes on leading where it led. `what` names it in the messages. 0, or
@@ -715,7 +715,7 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
         return 1;
     }
 
-    // A track folder of a layout cut short, or the new record it wrote.
+    // A track folder of a build cut short, or the new record it wrote.
     std::vector<fs::path> leftovers;
     for (const fs::path& entry : entries_of(places.data, &ec)) {
         const std::string name = entry.filename().string();
@@ -748,13 +748,13 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     if (replaced.swapped && type_of(places.data / kChecksumRecordName) == fs::file_type::regular)
         fs::remove(places.data / kChecksumRecordName, ec);
 
-    // A layout cut short may have left the new folder or the one it
-    // displaced: either is held against both what the last layout and what
-    // this one writes.
+    // A build cut short, at its layout or at a look, may have left the new
+    // folder or the one it displaced: either is held against both what the
+    // last layout and what this one writes.
     Held either = last;
     for (const auto& file : written_files(layout.tracks)) either.written.insert(file);
     for (const fs::path& leftover : leftovers) {
-        const std::string what = quoted(leftover.string()) + " (left by a layout cut short)";
+        const std::string what = quoted(leftover.string()) + " (left by a build cut short)";
         Aside aside;
         status |= set_aside(leftover, what, either, places, &aside, err);
         status |= tell(aside, what, places, out, err);

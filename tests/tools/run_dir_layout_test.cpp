@@ -496,7 +496,7 @@ TEST_F(RunDirLayoutTest, ASaveAtAnyStepOfTheLayoutIsKeptByteForByteAndNothingIsN
         }
 }
 
-TEST_F(RunDirLayoutTest, AFolderThatALayoutCutShortLeftIsHeldLikeADisplacedOne) {
+TEST_F(RunDirLayoutTest, AFolderThatABuildCutShortAtItsLayoutLeftIsHeldLikeADisplacedOne) {
     ASSERT_EQ(lay_out(), 0) << said;
     // A staging folder never swapped in (what this layout writes), and one
     // that a swap displaced, with a session's save in it.
@@ -507,10 +507,37 @@ TEST_F(RunDirLayoutTest, AFolderThatALayoutCutShortLeftIsHeldLikeADisplacedOne) 
     ASSERT_EQ(lay_out(), 0) << said;
     ASSERT_EQ(kept().size(), 1u) << said;
     EXPECT_EQ(read(fs::path(run()) / kept()[0] / "_sessionOnly.track"), bytes_of(kSessionTrack.keys));
-    EXPECT_NE(said.find(".sync_tracker.new-bbbbbb' (left by a layout cut short)"), std::string::npos) << said;
+    EXPECT_NE(said.find(".sync_tracker.new-bbbbbb' (left by a build cut short)"), std::string::npos) << said;
     for (const auto& entry : fs::directory_iterator(run() + "/data"))
         for (const char* left : {".sync_tracker.new-", ".sync_tracker.written.new-"})
             EXPECT_NE(entry.path().filename().string().rfind(left, 0), 0u) << entry.path();
+}
+
+// A build killed at its last look, just after the look swapped a new track
+// folder in, leaves the one it displaced, with a session's save, under the
+// name of the look's own: the next build keeps it, and says who left it.
+TEST_F(RunDirLayoutTest, AFolderThatABuildCutShortAtALookLeftIsKeptAndToldAsABuildsLeftover) {
+    ASSERT_EQ(lay_out(), 0) << said;
+    save_session();
+    struct Killed {};
+    EXPECT_THROW(keep_saves([](const std::string& step) {
+                     if (step == "record") throw Killed{};
+                 }),
+                 Killed);
+    EXPECT_TRUE(kept().empty()) << said;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(run() + "/data"))
+        if (entry.path().filename().string().rfind(".sync_tracker.new-", 0) == 0)
+            left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+
+    ASSERT_EQ(lay_out(), 0) << said;
+    ASSERT_EQ(kept().size(), 1u) << said;
+    EXPECT_EQ(read(fs::path(run()) / kept()[0] / "_sessionOnly.track"), bytes_of(kSessionTrack.keys));
+    EXPECT_NE(said.find(run_dir::quoted(run() + "/data/" + left[0]) +
+                        " (left by a build cut short) held track files that the last layout did not write there"),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(RunDirLayoutTest, WhatItKeptItWritesBesideTheFolderAndNamesQuoted) {
