@@ -555,6 +555,12 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
         out << note.said;
         top += note.written;
     }
+    const std::vector<std::string> unfinished = unfinished_files(aside.path);
+    if (!unfinished.empty()) {
+        out << "It holds what a save had not finished writing as the folder was kept, not read as a track (the "
+               "track file it was for holds what it held before that save):\n";
+        for (const std::string& name : unfinished) out << "  " << quoted((aside.path / name).string()) << "\n";
+    }
     if (!top.empty()) top += "\n";
     const std::string text_path = aside.path.string() + ".txt";
     if (!write_text(aside, top + kept_folder_text(aside.path, aside.held->reference, aside.held->reference_is))) {

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "run_dir_layout.h"
 #include "run_dir_parts.h"
+#include "util/music/sync.h"
 #include "util/music/synctimeline.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,9 @@ std::string kept_folder_text(const fs::path& folder, const std::vector<SyncTrack
             notes += "# " + name + ": a link, not a track file\n";
         else if (type != fs::file_type::regular)
             notes += "# " + name + ": not a track file\n";
+        else if (const std::string of = SyncDevice::track_file_of_unfinished(name); !of.empty())
+            notes += "# " + name + ": what a save had not finished writing for " + of +
+                     " as the folder was kept, not read as a track\n";
         else if (!read_track_file(entry, &track, &error))
             notes += "# " + name + ": " + error + "\n";
         else
@@ -108,6 +112,16 @@ std::string kept_folder_text(const fs::path& folder, const std::vector<SyncTrack
            (differing.empty() ? "# none\n" : differing) +
            "\n# Every track of these files, each with its keys for the whole show:\n" + notes +
            SyncTimeline::format(found);
+}
+
+std::vector<std::string> parts::unfinished_files(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::path& entry : entries_of(folder, &ec))
+        if (type_of(entry) == fs::file_type::regular &&
+            !SyncDevice::track_file_of_unfinished(entry.filename().string()).empty())
+            names.push_back(entry.filename().string());
+    return names;
 }
 
 // ---- The notes on a save that a swap may have split

@@ -60,6 +60,13 @@ extern const char kTextPrefix[];
 // or empty when it could not be written (nothing is left then).
 std::string write_new_file(const std::string& prefix, const std::string& text);
 
+// ---- The text of a kept folder (run_dir_looks.cpp)
+
+// The files of `folder` that a save had not finished writing, never put in
+// place of their track files (SyncDevice::save_track_file): a save cut
+// short, or one still writing as the folder was kept. By name.
+std::vector<std::string> unfinished_files(const std::filesystem::path& folder);
+
 // ---- The notes on a save that a swap may have split (run_dir_looks.cpp)
 
 // Who keeps the later files of a save that a swap split, which went into
