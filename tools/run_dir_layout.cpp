@@ -1,4 +1,5 @@
 #include "run_dir_layout.h"
+#include "run_dir_parts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "platform/files.h"
 #include "util/data/data.h"
@@ -20,22 +22,9 @@ namespace run_dir {
 const char* const kRecordName = ".sync_tracker.written";
 const char* const kRecordKeptLine = "# The folder that the last swap displaced, kept as: ";
 
-namespace {
+namespace parts {
 
-constexpr char kTrackFolder[] = "sync_tracker";
-// The name of a track folder that a layout makes, and of one it displaced,
-// until each is where it belongs: the build's alone. One still there is from
-// a layout cut short.
-constexpr char kStagingPrefix[] = ".sync_tracker.new-";
-// The folder tools/make_run_dir.sh packs the archive in.
-constexpr char kPackingPrefix[] = ".packing.";
-// The new text of a kept folder, beside it in the run directory, until it
-// takes the old one's place: the build's alone. One still there is from a
-// build cut short.
-constexpr char kTextPrefix[] = ".sync_tracker.text.new-";
-// The record of a layout from before the record was a timeline: checksums
-// only, which tell no keys.
-constexpr char kChecksumRecordName[] = ".sync_tracker.sha256";
+const char kTextPrefix[] = ".sync_tracker.text.new-";
 
 bool read_bytes(const fs::path& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -44,9 +33,11 @@ bool read_bytes(const fs::path& path, std::string* bytes) {
     return !in.bad();
 }
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+fs::file_type type_of(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type();
+}
 
-// The entries of a folder by name, in name order ("" when it cannot be read).
 std::vector<fs::path> entries_of(const fs::path& folder, std::error_code* ec) {
     std::vector<fs::path> entries;
     for (fs::directory_iterator it(folder, *ec); !*ec && it != fs::directory_iterator(); it.increment(*ec))
@@ -55,14 +46,43 @@ std::vector<fs::path> entries_of(const fs::path& folder, std::error_code* ec) {
     return entries;
 }
 
-fs::file_type type_of(const fs::path& path) {
+Time write_time(const fs::path& path) {
     std::error_code ec;
-    return fs::symlink_status(path, ec).type();
+    const Time time = fs::last_write_time(path, ec);
+    return ec ? Time::min() : time;
 }
 
-bool same_key(const SyncKey& a, const SyncKey& b) {
-    return a.row == b.row && a.type == b.type && std::memcmp(&a.value, &b.value, sizeof a.value) == 0;
+std::string write_new_file(const std::string& prefix, const std::string& text) {
+    std::string name;
+    FILE* file = platform::create_unique_file(prefix, &name);
+    if (!file) return {};
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = platform::give_ordinary_permissions(file) && ok;
+    ok = platform::close_synced(file) && ok;
+    if (ok) return name;
+    std::error_code ec;
+    fs::remove(name, ec);
+    return {};
 }
+
+}  // namespace parts
+
+using namespace parts;
+
+namespace {
+
+constexpr char kTrackFolder[] = "sync_tracker";
+// The name of a track folder that a layout or a look makes, and of one it
+// displaced, until each is where it belongs: the build's alone. One still
+// there is from a build cut short, at its layout or at a look.
+constexpr char kStagingPrefix[] = ".sync_tracker.new-";
+// The folder tools/make_run_dir.sh packs the archive in.
+constexpr char kPackingPrefix[] = ".packing.";
+// The record of a layout from before the record was a timeline: checksums
+// only, which tell no keys.
+constexpr char kChecksumRecordName[] = ".sync_tracker.sha256";
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // Whether `path` lies inside `folder` (both absolute and normal).
 bool inside(const fs::path& path, const fs::path& folder) {
@@ -158,82 +178,6 @@ bool holds_more_than(const fs::path& folder, const WrittenFiles& written) {
     }
     // One that cannot be read is kept, as it is.
     return static_cast<bool>(ec);
-}
-
-// ---- The text of a kept folder
-
-std::string differing_keys(const std::vector<SyncTrack>& found, const std::vector<SyncTrack>& reference) {
-    std::map<std::string, const SyncTrack*> before;
-    for (const SyncTrack& track : reference) before[track.name] = &track;
-    std::vector<SyncTrack> put, gone;
-    for (const SyncTrack& track : found) {
-        const auto was = before.find(track.name);
-        if (was == before.end()) {
-            // A track the reference has no file for: all of it, a line with
-            // its name alone when it has no keys.
-            put.push_back(track);
-            continue;
-        }
-        SyncTrack changed{track.name, {}}, removed{track.name, {}};
-        for (const SyncKey& key : track.keys) {
-            const int at = was->second->find_key(key.row);
-            if (at < 0 || !same_key(was->second->keys[static_cast<size_t>(at)], key)) changed.keys.push_back(key);
-        }
-        for (const SyncKey& key : was->second->keys)
-            if (track.find_key(key.row) < 0) removed.keys.push_back(key);
-        if (!changed.keys.empty()) put.push_back(std::move(changed));
-        if (!removed.keys.empty()) gone.push_back(std::move(removed));
-    }
-    std::string text = put.empty() ? "" : SyncTimeline::format(put);
-    if (!gone.empty()) {
-        // Lines of the same layout, commented out: the first is the header.
-        const std::string lines = SyncTimeline::format(gone);
-        size_t count = 0;
-        for (const SyncTrack& track : gone) count += track.keys.size();
-        // Most of them are usually keys the editor never had: a session
-        // starts from the editor's own document, not from the timeline.
-        text += "# " + std::to_string(count) + (count == 1 ? " key" : " keys") +
-                " of these tracks before that these files do not hold. A save writes a track's keys\n"
-                "# whole, as the editor's document has them: that document lacked these keys, or deleted them.\n";
-        for (size_t at = lines.find('\n') + 1; at < lines.size();) {
-            const size_t end = lines.find('\n', at) + 1;
-            text += "#" + lines.substr(at, end - at);
-            at = end;
-        }
-    }
-    return text;
-}
-
-std::string kept_folder_text(const fs::path& folder, const std::vector<SyncTrack>& reference,
-                             const std::string& reference_is) {
-    std::vector<SyncTrack> found;
-    std::string notes;
-    std::error_code ec;
-    for (const fs::path& entry : entries_of(folder, &ec)) {
-        const std::string name = entry.filename().string();
-        SyncTrack track;
-        std::string error;
-        const fs::file_type type = type_of(entry);
-        if (type == fs::file_type::directory)
-            notes += "# " + name + ": a folder, not a track file\n";
-        else if (type == fs::file_type::symlink)
-            notes += "# " + name + ": a link, not a track file\n";
-        else if (type != fs::file_type::regular)
-            notes += "# " + name + ": not a track file\n";
-        else if (!read_track_file(entry, &track, &error))
-            notes += "# " + name + ": " + error + "\n";
-        else
-            found.push_back(std::move(track));
-    }
-    if (ec) notes += "# the folder cannot be read whole: " + ec.message() + "\n";
-    std::sort(found.begin(), found.end(), [](const SyncTrack& a, const SyncTrack& b) { return a.name < b.name; });
-
-    const std::string differing = differing_keys(found, reference);
-    return "# The keys that differ from " + reference_is +
-           ",\n# a line each (README.md, \"Sync timelines\", says how to take them in):\n" +
-           (differing.empty() ? "# none\n" : differing) +
-           "\n# Every track of these files, each with its keys for the whole show:\n" + notes +
-           SyncTimeline::format(found);
 }
 
 // ---- Names
@@ -333,33 +277,11 @@ Swap swap_in(const std::string& staging, const std::string& target, const SwapSe
 
 namespace {
 
-using Time = fs::file_time_type;
-
 // A save writes its track files one after another, all of them within a
 // few milliseconds even on a busy machine: a file written further than this
 // from a swap is of a save that had ended before it or began after it. Two
 // saves that close can look like one, so the texts say "may".
 constexpr auto kSaveSpan = std::chrono::seconds(2);
-
-// The build's looks at the track folder once the archive is packed, at
-// most: it looks again while a look finds a save, and a session saving
-// again and again must not hold the build.
-constexpr int kLooks = 3;
-
-// "2026-12-12 10:14:22.917": to the thousandth, as the second alone would
-// leave a save in that second on either side.
-std::string moment_text(const platform::LocalTime& t) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second, t.millisecond);
-    return text;
-}
-
-Time write_time(const fs::path& path) {
-    std::error_code ec;
-    const Time time = fs::last_write_time(path, ec);
-    return ec ? Time::min() : time;
-}
 
 // The entry of a folder written last (the entry itself for a file or a
 // link, and for a folder none of whose entries can say).
@@ -417,18 +339,6 @@ fs::path track_file(const fs::path& folder, const std::vector<SyncTrack>& tracks
     return tracks.empty() ? fs::path() : folder / ("_" + (last ? tracks.back() : tracks.front()).name + ".track");
 }
 
-struct Places {
-    fs::path source_data, run, data, tracks;
-};
-
-// What a folder is held against: the files written (`written`), the tracks
-// they hold (`reference`) and what those are (`reference_is`).
-struct Held {
-    WrittenFiles written;
-    std::vector<SyncTrack> reference;
-    std::string reference_is;
-};
-
 // Whether a kept track folder, which came in at `came_in`, may hold a save's
 // later files, the save's earlier ones being in `earlier`, the folder kept at
 // the swap that brought it in (none when empty): the first file that came
@@ -456,7 +366,7 @@ bool may_hold_earlier_files(const fs::path& folder, Time latest, const Held& hel
     return !last_track.empty() && write_time(last_track) < latest;
 }
 
-// What a swap displaced, or a layout cut short left, once moved aside.
+// What a swap displaced, or a build cut short left, once moved aside.
 struct Aside {
     fs::path path;  // where it is kept; empty when it held nothing more and is gone
     fs::file_type type = fs::file_type::none;
@@ -467,7 +377,8 @@ struct Aside {
     // Where the rest is of a save that this folder may hold part of: the
     // name of the folder holding its earlier files, and who keeps its later
     // ones from the new track folder.
-    std::string first_part, rest_goes;
+    std::string first_part;
+    std::optional<RestKeptBy> rest_kept_by;
 };
 
 // Puts a link to `target` at `place` in one step, where it replaces the
@@ -513,7 +424,7 @@ int relink_inside(const fs::path& folder, std::ostream& err) {
     return status;
 }
 
-// Removes what a swap displaced, or a layout cut short left, when it holds
+// Removes what a swap displaced, or a build cut short left, when it holds
 // nothing that `held` did not write: true when it is gone.
 bool remove_as_written(const fs::path& entry, const Held& held) {
     if (holds_more_than(entry, held.written)) return false;
@@ -593,7 +504,7 @@ int lead_where_they_led(const fs::path& entry, const std::string& what, const As
     return aside.type == fs::file_type::directory ? relink_inside(aside.path, err) : 0;
 }
 
-// Moves what a swap displaced, or a layout cut short left, into the run
+// Moves what a swap displaced, or a build cut short left, into the run
 // directory under a name of its own when it holds anything that `held` did
 // not write; removes it otherwise. A link there, or one inside that leads
 // out, goes on leading where it led. `what` names it in the messages. 0, or
@@ -614,46 +525,6 @@ void say_kept_entry(const Aside& aside, const std::string& what, std::ostream& o
     out << what << " was " << kind << ", not the track folder the build lays out there; kept"
         << (aside.type == fs::file_type::symlink ? ", leading there still," : "") << " as:\n  "
         << quoted(aside.path.string()) << "\n";
-}
-
-// A note on a save that a kept folder may hold part of, saying where the
-// save's other part is: as the build's output says it, and as the top of the
-// folder's text does.
-struct Note {
-    std::string said, written;
-};
-
-// Of a folder that may hold a save's later files: where its earlier ones are.
-Note earlier_files_note(const Aside& aside, const Places& places) {
-    return {"It may hold part of a save that was being written as a build swapped the folder in: the save's "
-            "earlier files are in:\n  " +
-                quoted((places.run / aside.first_part).string()) + "\n",
-            "# This folder may hold part of a save that was being written as a build swapped the folder\n"
-            "# in: the save's earlier files are in '" +
-                aside.first_part +
-                "', beside this one.\n"
-                "# A track whose file the save wrote before the swap shows here what the layout wrote.\n"};
-}
-
-// In the text of a folder that may hold a save's earlier files, where its
-// later ones went: up to "where", then who keeps them and a full stop, on a
-// line of its own. Once they are kept, that line names the folder instead
-// (kRestKeptIn).
-constexpr char kRestWentInto[] =
-    "\n# folder out: the save's later files went into the new track folder, data/sync_tracker/, where\n# ";
-constexpr char kRestKeptIn[] =
-    "\n# folder out: the save's later files went into the new track folder, data/sync_tracker/, and\n# from "
-    "there into '";
-
-// Of a folder that may hold a save's earlier files: where its later ones went.
-Note later_files_note(const Aside& aside, const Places& places) {
-    return {"It may hold part of a save that was still being written as the build swapped the folder out: the "
-            "save's later files went into the new track folder, where " +
-                aside.rest_goes + ":\n  " + quoted(places.tracks.string()) + "\n",
-            "# This folder may hold part of a save that was still being written as the build swapped the" +
-                std::string(kRestWentInto) + aside.rest_goes +
-                ".\n"
-                "# A track whose file the save had not written here yet shows a value from before it.\n"};
 }
 
 // Writes `text` into the file made new beside a kept folder, and closes it:
@@ -677,12 +548,18 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
            "as it was, in:\n  "
         << quoted(aside.path.string()) << "\n";
     std::vector<Note> notes;
-    if (!aside.first_part.empty()) notes.push_back(earlier_files_note(aside, places));
-    if (!aside.rest_goes.empty()) notes.push_back(later_files_note(aside, places));
+    if (!aside.first_part.empty()) notes.push_back(earlier_files_note(aside.first_part, places));
+    if (aside.rest_kept_by) notes.push_back(later_files_note(*aside.rest_kept_by, places));
     std::string top;
     for (const Note& note : notes) {
         out << note.said;
         top += note.written;
+    }
+    const std::vector<std::string> unfinished = unfinished_files(aside.path);
+    if (!unfinished.empty()) {
+        out << "It holds what a save had not finished writing as the folder was kept, not read as a track (the "
+               "track file it was for holds what it held before that save):\n";
+        for (const std::string& name : unfinished) out << "  " << quoted((aside.path / name).string()) << "\n";
     }
     if (!top.empty()) top += "\n";
     const std::string text_path = aside.path.string() + ".txt";
@@ -693,48 +570,6 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
     out << "What they hold, as timeline text (first the keys that differ from the last layout's):\n  "
         << quoted(text_path) << "\n";
     return 0;
-}
-
-// A file made new under a name that begins with `prefix`, holding `text`
-// whole and on the disk, to take another's place in one rename: its name,
-// or empty when it could not be written (nothing is left then).
-std::string write_new_file(const std::string& prefix, const std::string& text) {
-    std::string name;
-    FILE* file = platform::create_unique_file(prefix, &name);
-    if (!file) return {};
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = platform::give_ordinary_permissions(file) && ok;
-    ok = platform::close_synced(file) && ok;
-    if (ok) return name;
-    std::error_code ec;
-    fs::remove(name, ec);
-    return {};
-}
-
-// The text of the kept folder `earlier`, which said that a save's later
-// files went into the new track folder, names `later`, the folder that keeps
-// them now, as that one's text names it. Only that line changes, and only
-// while the text is as it was read: one the user changed meanwhile, or whose
-// note is gone, stays as it is. The new text takes the old one's place in
-// one rename.
-void name_where_the_rest_is(const Places& places, const std::string& earlier, const std::string& later) {
-    const fs::path text_path = places.run / (earlier + ".txt");
-    std::string text;
-    if (type_of(text_path) != fs::file_type::regular || !read_bytes(text_path, &text)) return;
-    // The notes come first, above what the folder holds.
-    const size_t at = text.find(kRestWentInto), notes_end = text.find("\n# The keys that differ from ");
-    if (at == std::string::npos || at > notes_end) return;
-    const size_t from = at + std::strlen(kRestWentInto), end = text.find(".\n", from);
-    if (end == std::string::npos || text.find('\n', from) < end) return;
-    const std::string named =
-        text.substr(0, at) + kRestKeptIn + later + "', beside this one" + text.substr(end);
-
-    const std::string name = write_new_file((places.run / kTextPrefix).string(), named);
-    if (name.empty()) return;
-    std::string now;
-    if (read_bytes(text_path, &now) && now == text && platform::replace_file(name, text_path.string())) return;
-    std::error_code ec;
-    fs::remove(name, ec);
 }
 
 // The record is dated as the track folder it describes was written: a file
@@ -771,25 +606,12 @@ bool make_track_folder(const Places& places, const std::vector<SyncTrack>& track
     return true;
 }
 
-struct Replaced {
-    int status = 0;
-    bool swapped = false;
-    // Just before the new folder came in: a save that had ended by then is
-    // in the folder displaced.
-    platform::LocalTime swapped_at{};
-};
+}  // namespace
 
-// Puts a new folder of `tracks` in place of the track folder, and holds
-// what that displaced against `held`. The track folder came in at
-// `came_in`, by a swap that kept the folder named `before` (or none), where
-// a save whose later files the folder kept now holds may have begun. A save
-// whose earlier files it holds may have gone on into the new folder, where
-// `rest_goes` says who keeps them. The record then names the folder kept.
-// `unswapped` says what a swap that cannot be made leaves.
-Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>& tracks, const Held& held,
-                              Time came_in, const std::string& before, const std::string& unswapped,
-                              const std::string& rest_goes, std::ostream& out, std::ostream& err,
-                              const StepHook& hook) {
+Replaced parts::replace_track_folder(const Places& places, const std::vector<SyncTrack>& tracks, const Held& held,
+                                     Time came_in, const std::string& before, const std::string& unswapped,
+                                     RestKeptBy rest_kept_by, std::ostream& out, std::ostream& err,
+                                     const StepHook& hook) {
     const auto step = [&](const char* name) {
         if (hook) hook(name);
     };
@@ -832,7 +654,7 @@ Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>
         if (may_hold_later_files(folder.path, earliest, before.empty() ? fs::path() : places.run / before, held,
                                  came_in))
             folder.first_part = before;
-        if (may_hold_earlier_files(folder.path, latest, held, staged)) folder.rest_goes = rest_goes;
+        if (may_hold_earlier_files(folder.path, latest, held, staged)) folder.rest_kept_by = rest_kept_by;
         if (!write_record(record, tracks, folder.path.filename().string(), staged)) {
             err << quoted(record.string()) << ": cannot write\n";
             replaced.status = 1;
@@ -843,6 +665,8 @@ Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>
         name_where_the_rest_is(places, kept.back().first_part, kept.back().path.filename().string());
     return replaced;
 }
+
+namespace {
 
 // The folders of the source's data/ that a run directory links: all but the
 // productions' own and a track folder.
@@ -856,15 +680,15 @@ std::vector<std::string> asset_folders(const fs::path& source_data) {
     return names;
 }
 
-Places places_of(const std::string& run) {
+}  // namespace
+
+Places parts::places_of(const std::string& run) {
     Places places;
     places.run = normal(run);
     places.data = places.run / "data";
     places.tracks = places.data / kTrackFolder;
     return places;
 }
-
-}  // namespace
 
 int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const StepHook& hook) {
     const auto step = [&](const char* name) {
@@ -897,7 +721,7 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
         return 1;
     }
 
-    // A track folder of a layout cut short, or the new record it wrote.
+    // A track folder of a build cut short, or the new record it wrote.
     std::vector<fs::path> leftovers;
     for (const fs::path& entry : entries_of(places.data, &ec)) {
         const std::string name = entry.filename().string();
@@ -925,18 +749,18 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     // in by one rename.
     const Replaced replaced =
         replace_track_folder(places, layout.tracks, last, came_in, before, "nothing was laid out",
-                             "the build's look at it once the archive is packed keeps it", out, err, hook);
+                             RestKeptBy::TheLookAfterThePacking, out, err, hook);
     int status = replaced.status;
     if (replaced.swapped && type_of(places.data / kChecksumRecordName) == fs::file_type::regular)
         fs::remove(places.data / kChecksumRecordName, ec);
 
-    // A layout cut short may have left the new folder or the one it
-    // displaced: either is held against both what the last layout and what
-    // this one writes.
+    // A build cut short, at its layout or at a look, may have left the new
+    // folder or the one it displaced: either is held against both what the
+    // last layout and what this one writes.
     Held either = last;
     for (const auto& file : written_files(layout.tracks)) either.written.insert(file);
     for (const fs::path& leftover : leftovers) {
-        const std::string what = quoted(leftover.string()) + " (left by a layout cut short)";
+        const std::string what = quoted(leftover.string()) + " (left by a build cut short)";
         Aside aside;
         status |= set_aside(leftover, what, either, places, &aside, err);
         status |= tell(aside, what, places, out, err);
@@ -994,42 +818,6 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     }
     step("end");
     return status;
-}
-
-int keep_saves(const std::string& run, std::ostream& out, std::ostream& err, const StepHook& hook) {
-    const Places places = places_of(run);
-    const fs::path record = places.data / kRecordName;
-    platform::LocalTime last_look{};
-    for (int look = 1; look <= kLooks; ++look) {
-        if (hook) hook("look");
-        Held now;
-        std::string before;
-        if (!read_record(record.string(), &now.reference, &before)) {
-            // Nothing laid out, nothing to hold the folder against.
-            if (look == 1) return 0;
-            err << quoted(record.string()) << ", which the last look wrote, cannot be read: the build looks no "
-                << "more, and what comes into " << quoted(places.tracks.string()) << " stays there\n";
-            return 1;
-        }
-        now.written = written_files(now.reference);
-        now.reference_is = "what the last layout wrote into data/sync_tracker/";
-        // A save that had ended by now is there whole, and found.
-        last_look = platform::local_time_now();
-        if (!holds_more_than(places.tracks, now.written)) break;
-        // What a save writes while this look keeps the folder goes into the
-        // new one, for the next look; the last leaves it to the next build.
-        const Replaced replaced =
-            replace_track_folder(places, now.reference, now, write_time(record), before,
-                                 "what came into it stays there",
-                                 look < kLooks ? "the build's next look, or the next build, keeps it"
-                                               : "the next build keeps it",
-                                 out, err, hook);
-        if (replaced.status != 0) return replaced.status;
-        last_look = replaced.swapped_at;
-    }
-    out << quoted(places.tracks.string()) << " last looked at " << moment_text(last_look)
-        << ": a save that ends after that is kept by the next build\n";
-    return 0;
 }
 
 }  // namespace run_dir

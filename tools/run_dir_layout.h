@@ -34,8 +34,16 @@
 // `keep-saves` that keeps a folder swaps as the layout does, and a save
 // split there is told in the same way.
 //
+// A save writes each track file whole under another name beside it, and
+// then renames it over the track file (SyncDevice::save_track_file). Such a
+// file that a save cut short left (or one still writing at a look) is no
+// track: it is not read as one, and a folder holding it is kept with it, as
+// it was, and told.
+//
 // Sections: shell quoting; the record and holding a folder against it; the
-// text of a kept folder; names; the links; the swap; the layout.
+// text of a kept folder; names; the links; the swap; the layout; the looks.
+// The text of a kept folder and the looks are in run_dir_looks.cpp, the
+// rest in run_dir_layout.cpp.
 #pragma once
 
 #include <filesystem>
@@ -162,6 +170,8 @@ using StepHook = std::function<void(const std::string& step)>;
 // kept, and where, it says on `out`. Anything of the user's where an asset
 // link or the record goes stops it before it changes anything.
 int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const StepHook& hook = nullptr);
+
+// ---- The looks
 
 // The build's last look at a run directory laid out: when the track folder
 // holds anything the layout did not write (a save since), a new folder of

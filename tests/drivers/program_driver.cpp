@@ -29,12 +29,14 @@
 //   --report-gaps <ms>      says where the run went longer than that between
 //                           two checkpoints while loading
 //   --hold-at <place> <s>   holds the run at that pause point, saying "Held
-//                           at <place>", as a step that takes long (a
-//                           recording's close on a slow disk): until that
-//                           many seconds after a stop signal came (from the
-//                           hold's start, if one came before; it says "Stop
-//                           request noted at <place>" then), whatever else
-//                           comes; given again, at another place too
+//                           at <place>", as a step that takes long on a
+//                           slow disk ("recording's close"; "track file
+//                           write", a sync track file's, the first one's):
+//                           until that many seconds after a stop signal came
+//                           (from the hold's start, if one came before; it
+//                           says "Stop request noted at <place>" then),
+//                           whatever else comes; given again, at another
+//                           place too
 //   --console-stops-at <place>
 //                           standard output becomes there a pipe that is full
 //                           and whose reader has stopped reading (a pager
@@ -46,6 +48,9 @@
 //                           seconds instead of the program's
 //   --flock-fails           runs as on a file system that cannot lock (some
 //                           network and FUSE mounts): flock fails with ENOLCK
+//   --track-write-fails EIO|ENOSPC
+//                           every write of a sync track file fails with that
+//                           error, as on a mount gone bad or a full disk
 //   --index-write-fails EIO|ENOSPC
 //                           every write of a part's index fails with that
 //                           error, as on a mount gone bad, or on a full file
@@ -82,6 +87,7 @@
 #include "system/zemblasystem.h"
 #include "util/data/data.h"
 #include "util/music/music.h"
+#include "util/music/sync.h"
 
 namespace {
 
@@ -268,6 +274,13 @@ void report_gap(int limit_ms, const char* where) {
     last_place = where;
 }
 
+int track_write_error = 0;
+
+ssize_t failing_track_write(int, const void*, size_t) {
+    errno = track_write_error;
+    return -1;
+}
+
 int failing_flock(int, int) {
     errno = ENOLCK;
     return -1;
@@ -278,7 +291,8 @@ int failing_flock(int, int) {
                  "usage: %s <production id> [--pause-at <place>] [--answer run|avi <WxH>] [--sync-client]\n"
                  "       [--sync-port <n>] [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n"
                  "       [--hold-at <place> <seconds>] [--backstop <seconds>] [--flock-fails]\n"
-                 "       [--index-write-fails EIO|ENOSPC] [--pause-for <n>] [--console-stops-at <place>]\n",
+                 "       [--track-write-fails EIO|ENOSPC] [--index-write-fails EIO|ENOSPC] [--pause-for <n>]\n"
+                 "       [--console-stops-at <place>]\n",
                  program);
     std::exit(2);
 }
@@ -330,6 +344,11 @@ int main(int argc, char** argv) {
             options.holds.push_back({place, std::atoi(argv[++i])});
         } else if (option == "--backstop" && i + 1 < argc) {
             ++i;  // taken above
+        } else if (option == "--track-write-fails" && i + 1 < argc) {
+            const std::string error = argv[++i];
+            if (error != "EIO" && error != "ENOSPC") usage(argv[0]);
+            track_write_error = error == "EIO" ? EIO : ENOSPC;
+            SyncDevice::set_file_calls({failing_track_write, nullptr});
         } else if (option == "--flock-fails") {
             platform::FileLock::set_lock_call(failing_flock);
         } else if (option == "--index-write-fails" && i + 1 < argc) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/stop_signals.h"
 #include "support/e2e_display.h"
 #include "support/test_support.h"
 #include "tools/tool_run.h"
@@ -496,7 +497,7 @@ TEST_F(RunDirLayoutTest, ASaveAtAnyStepOfTheLayoutIsKeptByteForByteAndNothingIsN
         }
 }
 
-TEST_F(RunDirLayoutTest, AFolderThatALayoutCutShortLeftIsHeldLikeADisplacedOne) {
+TEST_F(RunDirLayoutTest, AFolderThatABuildCutShortAtItsLayoutLeftIsHeldLikeADisplacedOne) {
     ASSERT_EQ(lay_out(), 0) << said;
     // A staging folder never swapped in (what this layout writes), and one
     // that a swap displaced, with a session's save in it.
@@ -507,10 +508,107 @@ TEST_F(RunDirLayoutTest, AFolderThatALayoutCutShortLeftIsHeldLikeADisplacedOne) 
     ASSERT_EQ(lay_out(), 0) << said;
     ASSERT_EQ(kept().size(), 1u) << said;
     EXPECT_EQ(read(fs::path(run()) / kept()[0] / "_sessionOnly.track"), bytes_of(kSessionTrack.keys));
-    EXPECT_NE(said.find(".sync_tracker.new-bbbbbb' (left by a layout cut short)"), std::string::npos) << said;
+    EXPECT_NE(said.find(".sync_tracker.new-bbbbbb' (left by a build cut short)"), std::string::npos) << said;
     for (const auto& entry : fs::directory_iterator(run() + "/data"))
         for (const char* left : {".sync_tracker.new-", ".sync_tracker.written.new-"})
             EXPECT_NE(entry.path().filename().string().rfind(left, 0), 0u) << entry.path();
+}
+
+// A build killed at its last look, just after the look swapped a new track
+// folder in, leaves the one it displaced, with a session's save, under the
+// name of the look's own: the next build keeps it, and says who left it.
+TEST_F(RunDirLayoutTest, AFolderThatABuildCutShortAtALookLeftIsKeptAndToldAsABuildsLeftover) {
+    ASSERT_EQ(lay_out(), 0) << said;
+    save_session();
+    struct Killed {};
+    EXPECT_THROW(keep_saves([](const std::string& step) {
+                     if (step == "record") throw Killed{};
+                 }),
+                 Killed);
+    EXPECT_TRUE(kept().empty()) << said;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(run() + "/data"))
+        if (entry.path().filename().string().rfind(".sync_tracker.new-", 0) == 0)
+            left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+
+    ASSERT_EQ(lay_out(), 0) << said;
+    ASSERT_EQ(kept().size(), 1u) << said;
+    EXPECT_EQ(read(fs::path(run()) / kept()[0] / "_sessionOnly.track"), bytes_of(kSessionTrack.keys));
+    EXPECT_NE(said.find(run_dir::quoted(run() + "/data/" + left[0]) +
+                        " (left by a build cut short) held track files that the last layout did not write there"),
+              std::string::npos)
+        << said;
+}
+
+// A save cut short as it wrote a track file (a second stop request, a kill)
+// leaves the file it was writing beside the track file, which holds what it
+// held: the next build's layout, or its look once the archive is packed,
+// keeps the folder with it as it was, says so, and does not read it as a
+// track. A save that a look finds still writing goes whole into the folder
+// kept.
+TEST_F(RunDirLayoutTest, WhatASaveHadNotFinishedWritingIsKeptAndToldAndNotReadAsATrack) {
+    const SyncTrack saved{"bpm", {{0, 130.0f, SyncKeyType::Step}, {64, 150.0f, SyncKeyType::Linear}}};
+    const std::string laid_out = bytes_of(kWritten[0].keys);
+    enum class Next { Layout, Look, LookWhileItWrites };
+    for (Next next : {Next::Layout, Next::Look, Next::LookWhileItWrites}) {
+        SCOPED_TRACE(next == Next::Layout ? "the next layout" : next == Next::Look ? "a look" : "a look as it writes");
+        fs::remove_all(run());
+        ASSERT_EQ(lay_out(), 0) << said;
+        const std::string path = (tracks() / "_bpm.track").string();
+        // The save held where it writes the file: the folder as a save cut
+        // short there leaves it, or a look then.
+        std::string unfinished, unfinished_bytes;
+        int looked = -1;
+        platform::stop_signals::set_pause_hook([&](const char* where) {
+            // Once: the look writes track files too.
+            if (std::string(where) != "track file write" || !unfinished.empty()) return;
+            for (const auto& entry : fs::directory_iterator(tracks()))
+                if (!SyncDevice::track_file_of_unfinished(entry.path().filename().string()).empty()) {
+                    unfinished = entry.path().filename().string();
+                    unfinished_bytes = read(entry.path());
+                }
+            if (next == Next::LookWhileItWrites) looked = keep_saves();
+        });
+        said.clear();
+        const int saved_status = SyncDevice::save_track_file(saved, path);
+        platform::stop_signals::set_pause_hook(nullptr);
+        ASSERT_EQ(saved_status, 0);
+        ASSERT_EQ(unfinished_bytes, bytes_of(saved.keys)) << unfinished;
+        if (next != Next::LookWhileItWrites) {
+            write(path, laid_out);
+            write(tracks() / unfinished, unfinished_bytes);
+            ASSERT_EQ(next == Next::Layout ? lay_out() : keep_saves(), 0) << said;
+        } else {
+            ASSERT_EQ(looked, 0) << said;
+        }
+
+        ASSERT_EQ(kept().size(), 1u) << said;
+        const fs::path aside = fs::path(run()) / kept()[0];
+        if (next == Next::LookWhileItWrites) {
+            // The save put its file in place in the folder it began it in.
+            EXPECT_EQ(files_under(aside), (std::map<std::string, std::string>{
+                                              {"_bpm.track", bytes_of(saved.keys)},
+                                              {"_cameraFoV.track", bytes_of(kWritten[2].keys)},
+                                              {"_jqbxWidthCount.track", bytes_of(kWritten[1].keys)}}));
+        } else {
+            EXPECT_EQ(read(aside / unfinished), unfinished_bytes);
+            EXPECT_EQ(read(aside / "_bpm.track"), laid_out);
+        }
+        EXPECT_FALSE(run_dir::holds_more_than(tracks(), run_dir::written_files(kWritten)));
+        EXPECT_NE(said.find("It holds what a save had not finished writing as the folder was kept, not read as a "
+                            "track (the track file it was for holds what it held before that save):\n  " +
+                            run_dir::quoted((aside / unfinished).string()) + "\n"),
+                  std::string::npos)
+            << said;
+        const std::string text = read(aside.string() + ".txt");
+        EXPECT_NE(text.find("\n# " + unfinished + ": what a save had not finished writing for _bpm.track as the "
+                            "folder was kept, not read as a track\n"),
+                  std::string::npos)
+            << text;
+        // Its keys are no track's.
+        EXPECT_EQ(text.find("150"), std::string::npos) << text;
+    }
 }
 
 TEST_F(RunDirLayoutTest, WhatItKeptItWritesBesideTheFolderAndNamesQuoted) {

@@ -75,11 +75,13 @@ Music::Music() {
 
 Music::~Music() {
     // Files on a disk that stopped answering: a second stop request ends the
-    // run before the save does.
+    // run before the save does. Each track file is put in place whole
+    // (SyncDevice::save_track_file), so that ending leaves none cut short.
     std::optional<platform::stop_signals::Finishing> finishing;
     if (sync_device && sync_client)
         finishing.emplace("saving the sync tracks",
-                          "a track file not written by then keeps what it held, the one being written may be cut short");
+                          "each track file then holds its old keys or its new ones, whole; a file the save was "
+                          "writing is left beside its track's, unfinished");
     if (sync_device && sync_device->save_all() != 0)
         platform::show_message_box("Failed to save sync tracks!",
                                    "Failed to save sync tracks, check your directory structure!",

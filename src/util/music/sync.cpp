@@ -1,14 +1,52 @@
 #include "util/music/sync.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
+#include "platform/stop_signals.h"
 #include "system/fatal.h"
 #include "util/data/data.h"
 
+const char* const SyncDevice::kUnfinishedMark = ".unfinished-";
+
 namespace {
+
+constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kUniqueLength = 6;
+
+SyncFileCalls& file_calls() {
+    static SyncFileCalls calls = {::write, ::fsync};
+    return calls;
+}
+
+// Six letters or digits, others at each call: an unfinished file's own.
+std::string unique_characters() {
+    static std::minstd_rand random(static_cast<std::minstd_rand::result_type>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ (static_cast<long long>(getpid()) << 16)));
+    std::string text(kUniqueLength, ' ');
+    for (char& c : text) c = kNameCharacters[random() % (sizeof kNameCharacters - 1)];
+    return text;
+}
+
+// Writes all of `bytes`; false when a write fails.
+bool write_all(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = file_calls().write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 void* stdio_open(const char* path, const char* mode) { return std::fopen(path, mode); }
 
@@ -93,13 +131,58 @@ int SyncDevice::save_all() {
 }
 
 int SyncDevice::save_track_file(const SyncTrack& track, const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return -1;
-    std::vector<uint8_t> bytes = SyncTrackFile::encode(track.keys);
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    // A failed close can mean the data never reached the disk.
-    bool closed = std::fclose(file) == 0;
-    return written && closed ? 0 : -1;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return -1;
+    const std::vector<uint8_t> bytes = SyncTrackFile::encode(track.keys);
+
+    // The folder is held open, so that the unfinished file is renamed in the
+    // folder it was made in: the file goes whole into one folder, even when
+    // a build swaps another track folder in meanwhile. One that a build
+    // removed before the file was made is looked up again.
+    int dir = -1, file = -1;
+    std::string unfinished;
+    for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
+        if (dir < 0) dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return -1;
+        unfinished = name + kUnfinishedMark + unique_characters();
+        file = ::openat(dir, unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file >= 0 || errno == EEXIST) continue;
+        const int error = errno;
+        ::close(dir);
+        dir = -1;
+        if (error != ENOENT) return -1;
+    }
+    if (file < 0) {
+        if (dir >= 0) ::close(dir);
+        return -1;
+    }
+    bool ok = write_all(file, bytes);
+    // Where a test holds the save (a disk that stopped answering); nothing
+    // happens here in the program.
+    platform::stop_signals::pause_point("track file write");
+    // On the disk before it takes the old file's place: a power cut then
+    // leaves the old bytes or the new.
+    ok = ok && file_calls().sync(file) == 0;
+    ok = ::close(file) == 0 && ok;
+    ok = ok && ::renameat(dir, unfinished.c_str(), dir, name.c_str()) == 0;
+    if (!ok) ::unlinkat(dir, unfinished.c_str(), 0);
+    ::close(dir);
+    return ok ? 0 : -1;
+}
+
+std::string SyncDevice::track_file_of_unfinished(const std::string& file_name) {
+    const size_t mark = file_name.rfind(kUnfinishedMark);
+    const size_t unique = mark + std::strlen(kUnfinishedMark);
+    if (mark == std::string::npos || mark == 0 || file_name.size() != unique + kUniqueLength ||
+        file_name.find_first_not_of(kNameCharacters, unique) != std::string::npos)
+        return "";
+    return file_name.substr(0, mark);
+}
+
+void SyncDevice::set_file_calls(const SyncFileCalls& calls) {
+    file_calls() = {calls.write ? calls.write : ::write, calls.sync ? calls.sync : ::fsync};
 }
 
 int SyncDevice::make_base_dirs(const std::string& base) {

@@ -9,6 +9,8 @@
 // builds on this header, never the other way.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,14 @@ struct SyncIoCallbacks {
     void* (*open)(const char* path, const char* mode);
     size_t (*read)(void* destination, size_t size, size_t count, void* handle);
     int (*close)(void* handle);
+};
+
+// The calls that put a track file's bytes on the disk: the system's write(2)
+// and fsync(2), unless a test puts others in their place (a full disk, a
+// mount gone bad).
+struct SyncFileCalls {
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*sync)(int fd);
 };
 
 // What the editor's commands do to the music clock; every entry may be null.
@@ -104,7 +114,25 @@ public:
     // Client mode: writes every track's file, stopping at the first failure
     // (-1). Player mode writes nothing and returns 0.
     int save_all();
+    // Writes the track's file whole under another name in its folder (the
+    // file's name, kUnfinishedMark and six letters or digits), flushed to the
+    // disk, and then renames that over the file: whatever ends a save (a
+    // stop, a kill, a power cut), the file holds its old bytes or its new
+    // ones, whole. One ended before the rename leaves the unfinished file
+    // beside it. A failed write removes what it wrote and leaves the old file
+    // as it was: -1. The unfinished file and the rename are in the folder
+    // that had the path as the file was begun, also when a build swaps
+    // another track folder in meanwhile; a folder that went meanwhile is
+    // looked up again.
     static int save_track_file(const SyncTrack& track, const std::string& path);
+    // ".unfinished-"
+    static const char* const kUnfinishedMark;
+    // The track file ("_bpm.track") whose save's unfinished file is named
+    // `file_name` ("_bpm.track.unfinished-Ab3dE9"); "" for any other name.
+    static std::string track_file_of_unfinished(const std::string& file_name);
+    // Tests: the calls that a save writes and flushes with; {} puts the
+    // system's back.
+    static void set_file_calls(const SyncFileCalls& calls);
     // Creates every folder of `base` up to its last "/"; -1 when one cannot
     // be created or exists as something else.
     static int make_base_dirs(const std::string& base);

@@ -665,6 +665,42 @@ TEST_F(MusicClientTest, FailedSaveAtShutDownShowsABox) {
     EXPECT_EQ(test_support::recorded_boxes()[0].text, "Failed to save sync tracks, check your directory structure!");
 }
 
+// The shut-down's save on a full disk, or on a mount gone bad: the box as
+// for any failed save, and every track file as the last save left it.
+TEST_F(MusicClientTest, AFailedWriteAtShutDownShowsTheBoxAndLeavesEveryTrackFileAsItWas) {
+    struct Disk {
+        static ssize_t full(int, const void*, size_t) {
+            errno = ENOSPC;
+            return -1;
+        }
+        static ssize_t gone_bad(int, const void*, size_t) {
+            errno = EIO;
+            return -1;
+        }
+    };
+    for (auto write : {Disk::full, Disk::gone_bad}) {
+        SCOPED_TRACE(write == Disk::full ? "ENOSPC" : "EIO");
+        test_support::clear_boxes();
+        write_track("a", {{0, 1.0f, SyncKeyType::Step}});
+        write_track("b", {{8, 2.0f, SyncKeyType::Linear}});
+        auto music = connected_music();
+        editor.put_key(0, 0, 120.0f, SyncKeyType::Step);
+        frame(*music);
+        SyncDevice::set_file_calls({write, nullptr});
+        music.reset();
+        SyncDevice::set_file_calls({});
+        ASSERT_EQ(test_support::recorded_boxes().size(), 1u);
+        EXPECT_EQ(test_support::recorded_boxes()[0].caption, "Failed to save sync tracks!");
+        EXPECT_EQ(test_support::recorded_boxes()[0].text,
+                  "Failed to save sync tracks, check your directory structure!");
+        EXPECT_EQ(read_file(track_file("a")), SyncTrackFile::encode({{0, 1.0f, SyncKeyType::Step}}));
+        EXPECT_EQ(read_file(track_file("b")), SyncTrackFile::encode({{8, 2.0f, SyncKeyType::Linear}}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data/sync_tracker"),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
+}
+
 TEST_F(MusicClientTest, ReconnectsAfterTheEditorVanishesMidMessage) {
     auto music = connected_music();
     editor.put_key(0, 0, 1.0f, SyncKeyType::Step);
