@@ -1,12 +1,16 @@
 #include "platform/message_box.h"
 
 #include <SDL.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -31,6 +35,7 @@ MessageBoxHandler& handler() {
 struct BoxFork {
     pthread_t asking_thread{};
     pid_t program = 0;
+    bool takes_utf8 = false;  // the box's process takes C.UTF-8 (below)
     std::atomic<FocusBoxWhenShown*> focus{nullptr};  // not null while a box is being shown
 };
 BoxFork box_fork;
@@ -41,7 +46,9 @@ void after_fork_in_program() {
     box_fork.focus.load()->start();
 }
 
-// Only what is safe in the child of a process with several threads.
+// Little more than is safe in the child of a process with several threads:
+// the locale's variable allocates, as the box SDL then draws does (glibc's
+// fork leaves the allocator usable in the child).
 void after_fork_in_box() {
     if (!box_fork.focus || !pthread_equal(pthread_self(), box_fork.asking_thread)) return;
     in_box_process = 1;
@@ -50,6 +57,20 @@ void after_fork_in_box() {
     // program.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != box_fork.program) _exit(1);
+    if (box_fork.takes_utf8) setenv("LC_ALL", "C.UTF-8", 1);
+}
+
+// SDL's box takes the locale the environment names, in its own process,
+// and draws its text in that locale's charset: in the C locale (no LANG, as
+// under a service or CI) or one that is not installed, a line shows nothing
+// from its first character outside Latin-1 on (a folder named in Chinese).
+// There the box's process takes C.UTF-8, which glibc always has.
+bool environment_locale_draws_utf8() {
+    const locale_t named = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+    if (!named) return false;
+    const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, named), "UTF-8") == 0;
+    freelocale(named);
+    return utf8;
 }
 
 // Shows the box through SDL with the fork hooks armed for it.
@@ -60,6 +81,7 @@ public:
         std::call_once(hooks_installed, [] { pthread_atfork(nullptr, after_fork_in_program, after_fork_in_box); });
         box_fork.asking_thread = pthread_self();
         box_fork.program = getpid();
+        box_fork.takes_utf8 = !environment_locale_draws_utf8();
         box_fork.focus = focus;
     }
     ~ShowingBox() { box_fork.focus = nullptr; }

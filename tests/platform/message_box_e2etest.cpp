@@ -6,7 +6,9 @@
 // that box was 1447 pixels wide, placed at x = -83: both ends of its text
 // off the screen, as each Chinese character is drawn about two and a half
 // letters wide. The box fits whole, and while it waits only the main
-// thread of the program takes a stop signal.
+// thread of the program takes a stop signal. It draws its whole text in
+// the C locale too (no LANG, as under a service or CI), where SDL drew no
+// character of a line from the first Chinese one on.
 #include <dirent.h>
 
 #include <csignal>
@@ -48,6 +50,11 @@ std::map<std::string, uint64_t> blocked_signals_of_other_threads(pid_t process) 
 
 uint64_t bit_of(int signal_number) { return uint64_t{1} << (signal_number - 1); }
 
+// The box of the program started in `work` in `locale`, checked and
+// answered; its place and size into `where`.
+void box_of_a_run_in(const VirtualDisplay& display, const std::string& work, const std::string& locale,
+                     const std::string& out, Geometry* where);
+
 TEST(MessageBoxE2ETest, ABoxNamingAFolderInChineseFitsTheDisplayWhole) {
     VirtualDisplay display;
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
@@ -62,20 +69,28 @@ TEST(MessageBoxE2ETest, ABoxNamingAFolderInChineseFitsTheDisplayWhole) {
     const std::string work = top.path() + "/" + chinese + "/tidewell-run-directory";
     fs::create_directories(work);
 
+    Geometry in_utf8, in_c;
+    ASSERT_NO_FATAL_FAILURE(box_of_a_run_in(display, work, "C.UTF-8", out.path(), &in_utf8));
+    ASSERT_NO_FATAL_FAILURE(box_of_a_run_in(display, work, "C", out.path(), &in_c));
+    // The same text drawn whole: the same box.
+    EXPECT_EQ(in_c.width, in_utf8.width) << "the box in the C locale left out what it could not draw";
+    EXPECT_EQ(in_c.height, in_utf8.height);
+}
+
+void box_of_a_run_in(const VirtualDisplay& display, const std::string& work, const std::string& locale,
+                     const std::string& out, Geometry* where_to) {
+    SCOPED_TRACE(locale);
+    Geometry& where = *where_to;
     ProgramRun::Options options = ProgramRun::Options::in_folder(binary_path("program_driver"), work, &display);
-    options.output_file = out.file("run.txt");
+    options.output_file = out + "/run-" + locale + ".txt";
     options.arguments = {"0", "--answer", "run", "320x180"};
-    // SDL's box draws its text in the locale's encoding: in a locale without
-    // UTF-8 (the C locale) it draws no character of a line from the first
-    // that is not Latin-1 on, and the box is narrow whatever its text. One
-    // whose folders are named in Chinese has UTF-8.
-    options.environment = {{"LC_ALL", "C.UTF-8"}};
+    options.environment = {{"LC_ALL", locale}};
     ProgramRun run(options);
 
-    const std::string shot = screenshot_path(out.path(), "chinese-folder-box.png");
+    const std::string shot = screenshot_path(out, "chinese-folder-box-" + locale + ".png");
     const Window box = wait_for_error_box(display, run, 120, shot);
     ASSERT_FALSE(box.id.empty()) << run.output();
-    const Geometry where = geometry_of(display, box.id);
+    where = geometry_of(display, box.id);
     ASSERT_TRUE(where.read) << box.title;
     std::printf("[          ] the box %d x %d at (%d, %d)\n", where.width, where.height, where.x, where.y);
     EXPECT_GE(where.x, 0);
