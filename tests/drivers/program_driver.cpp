@@ -21,6 +21,8 @@
 //                           avi, windowed at that size without vsync
 //   --sync-client           acts as a sync-tracker client
 //   --sync-port <n>         whose editor listens on that port of this machine
+//   --sync-host <address>   or of that address (one of the loopback's that
+//                           does not name this machine: a full-screen show)
 //   --data-mode <n>         the data mode (2: archive write)
 //   --console-to-a-gone-pipe
 //                           standard output is a pipe whose reader has gone
@@ -289,7 +291,7 @@ int failing_flock(int, int) {
 [[noreturn]] void usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s <production id> [--pause-at <place>] [--answer run|avi <WxH>] [--sync-client]\n"
-                 "       [--sync-port <n>] [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n"
+                 "       [--sync-port <n>] [--sync-host <address>] [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n"
                  "       [--hold-at <place> <seconds>] [--backstop <seconds>] [--flock-fails]\n"
                  "       [--track-write-fails EIO|ENOSPC] [--index-write-fails EIO|ENOSPC] [--pause-for <n>]\n"
                  "       [--console-stops-at <place>]\n",
@@ -324,6 +326,8 @@ int main(int argc, char** argv) {
             ZemblaSystem::sync_client = 1;
         } else if (option == "--sync-port" && i + 1 < argc) {
             Music::sync_port = std::atoi(argv[++i]);
+        } else if (option == "--sync-host" && i + 1 < argc) {
+            std::snprintf(ZemblaSystem::sync_host, sizeof ZemblaSystem::sync_host, "%s", argv[++i]);
         } else if (option == "--data-mode" && i + 1 < argc) {
             ZemblaSystem::data_mode = std::atoi(argv[++i]);
         } else if (option == "--console-to-a-gone-pipe") {

@@ -585,14 +585,17 @@ TEST(StopSignalFullScreenE2ETest, ASignalWhileAFullScreenShowLoadsPutsTheDisplay
 // does; a second request where the shut-down hangs in a step that should
 // have ended (a driver that never lets the context go: the driver holds the
 // run there) leaves the run to the backstop, the desktop's mode back since
-// the shut-down began. (A second request in the shut-down ended the run at
-// once anywhere: the screen stayed at the show's mode.)
+// the shut-down began; and one in a step that may not end (a sync client's
+// save on a disk that stopped answering) ends the run at once, the
+// desktop's mode back as well. (A second request in the shut-down ended the
+// run at once anywhere: the screen stayed at the show's mode.)
 enum class Requests {
     AtTheDialog,            // back to back, while the setup dialog waits
     InTheShow,              // back to back, the show held before its first frame until both came
     ApartInTheShow,         // the second 40 ms after the first, wherever that lands
     AsTheShutDownBegins,    // the first in the show, the second where the shut-down begins
     InAStepThatHangs,       // the first in the show, the second while the context's deletion hangs
+    InASaveThatHangs,       // a sync client's show: the first in it, the second while its save hangs
 };
 
 // Two signals sent back to back are two requests only when they differ (a
@@ -612,6 +615,9 @@ const TwoRequestsRow kTwoRequestsRows[] = {
      SIGINT, 0},
     {"SIGTERM in a full-screen show, Ctrl+C while its shut-down hangs", Requests::InAStepThatHangs, SIGTERM, SIGINT,
      128 + SIGINT},
+    // A step that may not end: the second request ends the run at once.
+    {"SIGTERM in a full-screen sync client's show, Ctrl+C while its tracks' save hangs", Requests::InASaveThatHangs,
+     SIGTERM, SIGINT, 128 + SIGINT},
 };
 
 TEST(StopSignalFullScreenE2ETest, ASecondRequestOutsideAStepThatMayNotEndLetsTheShortStepsFinish) {
@@ -633,6 +639,16 @@ TEST(StopSignalFullScreenE2ETest, ASecondRequestOutsideAStepThatMayNotEndLetsThe
             args.insert(args.end(), {"--pause-at", "show ended", "--pause-for", "2"});
         if (row.requests == Requests::InAStepThatHangs)
             args.insert(args.end(), {"--hold-at", "context deletion", "600"});
+        // The editor on a loopback address that does not name this machine,
+        // so that the show may take the full screen; it waits for its client
+        // as long as the row waits for the show.
+        std::unique_ptr<FakeSyncEditor> editor;
+        if (row.requests == Requests::InASaveThatHangs) {
+            editor = std::make_unique<FakeSyncEditor>(kPhaseSeconds, "127.0.0.2");
+            editor->start_accept();
+            args.insert(args.end(), {"--sync-client", "--sync-port", std::to_string(editor->port()), "--sync-host",
+                                     "127.0.0.2", "--hold-at", "track file write", "600"});
+        }
         ProgramRun program(options);
 
         const std::string dialog = wait_for_window(display, kDebug.title, is_dialog, 60);
@@ -661,6 +677,10 @@ TEST(StopSignalFullScreenE2ETest, ASecondRequestOutsideAStepThatMayNotEndLetsThe
                 case Requests::AsTheShutDownBegins:
                     ASSERT_TRUE(program.wait_for_line("Paused at show ended", 60)) << program.output();
                     break;
+                case Requests::InASaveThatHangs:
+                    ASSERT_TRUE(program.wait_for_line("Stop request noted at track file write", 60))
+                        << program.output();
+                    break;
                 default:
                     ASSERT_TRUE(program.wait_for_line("Stop request noted at context deletion", 60))
                         << program.output();
@@ -673,6 +693,13 @@ TEST(StopSignalFullScreenE2ETest, ASecondRequestOutsideAStepThatMayNotEndLetsThe
         EXPECT_TRUE(wait_for_screen_size(display, {1920, 1080}, 10)) << "the display stayed at the show's mode";
         const std::string output = program.output();
         EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+        if (row.requests == Requests::InASaveThatHangs) {
+            EXPECT_NE(output.find(std::string(platform::stop_signals::name_of(row.second)) +
+                                  ", a second stop request: the run ends now, before it has finished saving the sync "
+                                  "tracks"),
+                      std::string::npos)
+                << output;
+        }
         if (row.requests == Requests::AsTheShutDownBegins || row.requests == Requests::InAStepThatHangs) {
             EXPECT_NE(output.find(std::string(platform::stop_signals::name_of(row.second)) +
                                   ", a second stop request: the run still ends as the first one asked, and at "

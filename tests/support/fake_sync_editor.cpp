@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace test_support {
 namespace {
@@ -40,18 +41,19 @@ void send_all(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-FakeSyncEditor::FakeSyncEditor(double wait_seconds) : wait_ms_(static_cast<int>(wait_seconds * 1000)) {
+FakeSyncEditor::FakeSyncEditor(double wait_seconds, const char* address)
+    : wait_ms_(static_cast<int>(wait_seconds * 1000)) {
     if (::pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("socket failed");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, address, &addr.sin_addr) != 1) throw std::runtime_error(std::string("no address ") + address);
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 4) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
+        throw std::runtime_error(std::string("cannot listen on ") + address);
     port_ = ntohs(addr.sin_port);
 }
 

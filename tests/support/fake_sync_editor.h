@@ -1,5 +1,5 @@
 // A sync-tracker editor of our own for the client tests: it listens on a free
-// port of 127.0.0.1, answers one client's greeting on a helper thread (the
+// port of 127.0.0.1 (or of another loopback address), answers one client's greeting on a helper thread (the
 // client waits for the answer inside its connect), and then lets the test
 // send editor commands and read what the client sent. Every wait has a
 // time-out, so a failing test cannot hang: the editor's `wait_seconds`, as
@@ -22,7 +22,7 @@ public:
     // than any in-process test waits for a client's connection or message.
     static constexpr double kDefaultWaitSeconds = 60;
 
-    explicit FakeSyncEditor(double wait_seconds = kDefaultWaitSeconds);
+    explicit FakeSyncEditor(double wait_seconds = kDefaultWaitSeconds, const char* address = "127.0.0.1");
     ~FakeSyncEditor();
     FakeSyncEditor(const FakeSyncEditor&) = delete;
     FakeSyncEditor& operator=(const FakeSyncEditor&) = delete;
