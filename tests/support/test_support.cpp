@@ -141,4 +141,9 @@ int ForkedChild::wait(double seconds) {
     }
 }
 
+std::string track_file_bytes(const std::vector<SyncKey>& keys) {
+    const std::vector<uint8_t> bytes = SyncTrackFile::encode(keys);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace test_support

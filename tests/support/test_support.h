@@ -16,6 +16,7 @@
 
 #include "platform/message_box.h"
 #include "system/fatal.h"
+#include "util/music/synctrack.h"
 
 namespace test_support {
 
@@ -95,6 +96,9 @@ public:
 private:
     std::string previous_;
 };
+
+// The bytes of a track file holding `keys`, as a save writes them.
+std::string track_file_bytes(const std::vector<SyncKey>& keys);
 
 // `body` run in a forked child of the test process, which ends with the
 // status `body` returns (its test failures are not the test's: it says what

@@ -38,11 +38,6 @@ void write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string bytes_of(const std::vector<SyncKey>& keys) {
-    const std::vector<uint8_t> bytes = SyncTrackFile::encode(keys);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // Every ordinary file under `folder`, by its path there, with its bytes.
 std::map<std::string, std::string> files_under(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -76,7 +71,7 @@ const std::vector<SyncTrack> kWritten = {
 // A track folder as a layout writes `kWritten`.
 void lay_tracks(const fs::path& folder, const std::vector<SyncTrack>& tracks = kWritten) {
     fs::create_directories(folder);
-    for (const SyncTrack& track : tracks) write(folder / ("_" + track.name + ".track"), bytes_of(track.keys));
+    for (const SyncTrack& track : tracks) write(folder / ("_" + track.name + ".track"), test_support::track_file_bytes(track.keys));
 }
 
 TEST(RunDirRecord, ReadsBackTheTracksThatTheLayoutRecordedAndNothingElse) {
@@ -102,14 +97,14 @@ TEST(RunDirRecord, AFolderHoldsMoreOnlyWhenItHasWhatWasNotWrittenThere) {
         bool more;
     } cases[] = {
         {"as written", [](const fs::path&) {}, false},
-        {"saved again with the same keys", [&](const fs::path& f) { write(f / track, bytes_of(kWritten[1].keys)); },
+        {"saved again with the same keys", [&](const fs::path& f) { write(f / track, test_support::track_file_bytes(kWritten[1].keys)); },
          false},
         {"a file gone, which a session never does", [&](const fs::path& f) { fs::remove(f / track); }, false},
         {"a key changed",
-         [&](const fs::path& f) { write(f / track, bytes_of({{16, 7.0f, SyncKeyType::Step}})); }, true},
-        {"another type", [&](const fs::path& f) { write(f / track, bytes_of({{16, 3.0f, 1}, {32, 4.0f, 1}})); },
+         [&](const fs::path& f) { write(f / track, test_support::track_file_bytes({{16, 7.0f, SyncKeyType::Step}})); }, true},
+        {"another type", [&](const fs::path& f) { write(f / track, test_support::track_file_bytes({{16, 3.0f, 1}, {32, 4.0f, 1}})); },
          true},
-        {"a track added", [](const fs::path& f) { write(f / "_sessionOnly.track", bytes_of({})); }, true},
+        {"a track added", [](const fs::path& f) { write(f / "_sessionOnly.track", test_support::track_file_bytes({})); }, true},
         {"another file", [](const fs::path& f) { write(f / "notes.txt", ""); }, true},
         {"a folder in it", [](const fs::path& f) { fs::create_directories(f / "sync_tracker"); }, true},
         {"a link in place of a file",
@@ -432,7 +427,7 @@ TEST_F(RunDirLayoutTest, ASaveAtAnyStepOfTheLayoutIsKeptByteForByteAndNothingIsN
     std::vector<std::string> steps;
     ASSERT_EQ(lay_out([&](const std::string& step) { steps.push_back(step); }), 0) << said;
     ASSERT_GE(steps.size(), 3u);
-    const std::string saved_bytes = bytes_of(kSessionTrack.keys);
+    const std::string saved_bytes = test_support::track_file_bytes(kSessionTrack.keys);
     const struct {
         const char* what;
         std::function<void()> before;
@@ -440,7 +435,7 @@ TEST_F(RunDirLayoutTest, ASaveAtAnyStepOfTheLayoutIsKeptByteForByteAndNothingIsN
     } starts[] = {
         {"the track folder as laid out", [] {}, false},
         {"an earlier session's edit there",
-         [this] { write(tracks() / "_bpm.track", bytes_of({{0, 140.0f, SyncKeyType::Step}})); }, true},
+         [this] { write(tracks() / "_bpm.track", test_support::track_file_bytes({{0, 140.0f, SyncKeyType::Step}})); }, true},
         {"no track folder", [this] { fs::remove_all(tracks()); }, false},
     };
     for (const auto& start : starts)
@@ -503,11 +498,11 @@ TEST_F(RunDirLayoutTest, AFolderThatABuildCutShortAtItsLayoutLeftIsHeldLikeADisp
     // that a swap displaced, with a session's save in it.
     lay_tracks(run() + "/data/.sync_tracker.new-aaaaaa");
     lay_tracks(run() + "/data/.sync_tracker.new-bbbbbb");
-    write(run() + "/data/.sync_tracker.new-bbbbbb/_sessionOnly.track", bytes_of(kSessionTrack.keys));
+    write(run() + "/data/.sync_tracker.new-bbbbbb/_sessionOnly.track", test_support::track_file_bytes(kSessionTrack.keys));
     write(run() + "/data/.sync_tracker.written.new-cccccc", "half a record");
     ASSERT_EQ(lay_out(), 0) << said;
     ASSERT_EQ(kept().size(), 1u) << said;
-    EXPECT_EQ(read(fs::path(run()) / kept()[0] / "_sessionOnly.track"), bytes_of(kSessionTrack.keys));
+    EXPECT_EQ(read(fs::path(run()) / kept()[0] / "_sessionOnly.track"), test_support::track_file_bytes(kSessionTrack.keys));
     EXPECT_NE(said.find(".sync_tracker.new-bbbbbb' (left by a build cut short)"), std::string::npos) << said;
     for (const auto& entry : fs::directory_iterator(run() + "/data"))
         for (const char* left : {".sync_tracker.new-", ".sync_tracker.written.new-"})
@@ -534,7 +529,7 @@ TEST_F(RunDirLayoutTest, AFolderThatABuildCutShortAtALookLeftIsKeptAndToldAsABui
 
     ASSERT_EQ(lay_out(), 0) << said;
     ASSERT_EQ(kept().size(), 1u) << said;
-    EXPECT_EQ(read(fs::path(run()) / kept()[0] / "_sessionOnly.track"), bytes_of(kSessionTrack.keys));
+    EXPECT_EQ(read(fs::path(run()) / kept()[0] / "_sessionOnly.track"), test_support::track_file_bytes(kSessionTrack.keys));
     EXPECT_NE(said.find(run_dir::quoted(run() + "/data/" + left[0]) +
                         " (left by a build cut short) held track files that the last layout did not write there"),
               std::string::npos)
@@ -549,7 +544,7 @@ TEST_F(RunDirLayoutTest, AFolderThatABuildCutShortAtALookLeftIsKeptAndToldAsABui
 // kept.
 TEST_F(RunDirLayoutTest, WhatASaveHadNotFinishedWritingIsKeptAndToldAndNotReadAsATrack) {
     const SyncTrack saved{"bpm", {{0, 130.0f, SyncKeyType::Step}, {64, 150.0f, SyncKeyType::Linear}}};
-    const std::string laid_out = bytes_of(kWritten[0].keys);
+    const std::string laid_out = test_support::track_file_bytes(kWritten[0].keys);
     enum class Next { Layout, Look, LookWhileItWrites };
     for (Next next : {Next::Layout, Next::Look, Next::LookWhileItWrites}) {
         SCOPED_TRACE(next == Next::Layout ? "the next layout" : next == Next::Look ? "a look" : "a look as it writes");
@@ -574,7 +569,7 @@ TEST_F(RunDirLayoutTest, WhatASaveHadNotFinishedWritingIsKeptAndToldAndNotReadAs
         const int saved_status = SyncDevice::save_track_file(saved, path);
         platform::stop_signals::set_pause_hook(nullptr);
         ASSERT_EQ(saved_status, 0);
-        ASSERT_EQ(unfinished_bytes, bytes_of(saved.keys)) << unfinished;
+        ASSERT_EQ(unfinished_bytes, test_support::track_file_bytes(saved.keys)) << unfinished;
         if (next != Next::LookWhileItWrites) {
             write(path, laid_out);
             write(tracks() / unfinished, unfinished_bytes);
@@ -588,9 +583,9 @@ TEST_F(RunDirLayoutTest, WhatASaveHadNotFinishedWritingIsKeptAndToldAndNotReadAs
         if (next == Next::LookWhileItWrites) {
             // The save put its file in place in the folder it began it in.
             EXPECT_EQ(files_under(aside), (std::map<std::string, std::string>{
-                                              {"_bpm.track", bytes_of(saved.keys)},
-                                              {"_cameraFoV.track", bytes_of(kWritten[2].keys)},
-                                              {"_jqbxWidthCount.track", bytes_of(kWritten[1].keys)}}));
+                                              {"_bpm.track", test_support::track_file_bytes(saved.keys)},
+                                              {"_cameraFoV.track", test_support::track_file_bytes(kWritten[2].keys)},
+                                              {"_jqbxWidthCount.track", test_support::track_file_bytes(kWritten[1].keys)}}));
         } else {
             EXPECT_EQ(read(aside / unfinished), unfinished_bytes);
             EXPECT_EQ(read(aside / "_bpm.track"), laid_out);
@@ -613,7 +608,7 @@ TEST_F(RunDirLayoutTest, WhatASaveHadNotFinishedWritingIsKeptAndToldAndNotReadAs
 
 TEST_F(RunDirLayoutTest, WhatItKeptItWritesBesideTheFolderAndNamesQuoted) {
     ASSERT_EQ(lay_out(), 0) << said;
-    write(tracks() / "_jqbxWidthCount.track", bytes_of({{16, 0.9f, SyncKeyType::Step}, {32, 4.0f, 1}}));
+    write(tracks() / "_jqbxWidthCount.track", test_support::track_file_bytes({{16, 0.9f, SyncKeyType::Step}, {32, 4.0f, 1}}));
     // Laid out and edited a while before the build.
     for (const auto& entry : fs::directory_iterator(tracks()))
         fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::minutes(10));
@@ -738,7 +733,7 @@ TEST_F(RunDirLayoutTest, TheBuildLooksAgainWhileALookFindsASaveAtMostThriceAndSa
         // but one left in the track folder.
         const auto files_of = [](const std::vector<SyncTrack>& save) {
             std::map<std::string, std::string> files;
-            for (const SyncTrack& track : save) files["_" + track.name + ".track"] = bytes_of(track.keys);
+            for (const SyncTrack& track : save) files["_" + track.name + ".track"] = test_support::track_file_bytes(track.keys);
             return files;
         };
         const std::vector<std::string> folders = kept();
@@ -879,7 +874,7 @@ TEST_F(RunDirLayoutTest, ASaveThatASwapMayHaveSplitIsToldInBothFoldersThatHoldIt
                 const std::string name = "_" + session[t].name + ".track";
                 bool found = false;
                 for (const std::string& folder : folders)
-                    found = found || read(fs::path(run()) / folder / name) == bytes_of(session[t].keys);
+                    found = found || read(fs::path(run()) / folder / name) == test_support::track_file_bytes(session[t].keys);
                 EXPECT_TRUE(found) << name << "\n" << build;
             }
         EXPECT_FALSE(run_dir::holds_more_than(tracks(), run_dir::written_files(layout.tracks)));
@@ -1039,7 +1034,7 @@ TEST_F(RunDirLayoutTest, AKeptLinkLeadsWhereItLedAndWhatIsInTheRecordsWayStopsTh
          [&] {
              fs::remove(data() / run_dir::kRecordName);
              write(data() / run_dir::kRecordName / "notes.txt", "the user's");
-             write(tracks() / "_bpm.track", bytes_of({{0, 99.0f, SyncKeyType::Step}}));
+             write(tracks() / "_bpm.track", test_support::track_file_bytes({{0, 99.0f, SyncKeyType::Step}}));
          },
          1,
          [&] {
@@ -1047,7 +1042,7 @@ TEST_F(RunDirLayoutTest, AKeptLinkLeadsWhereItLedAndWhatIsInTheRecordsWayStopsTh
                                  " is in the way of the record of the track files the build writes there: move it "
                                  "elsewhere\n");
              EXPECT_EQ(read(data() / run_dir::kRecordName / "notes.txt"), "the user's");
-             EXPECT_EQ(read(tracks() / "_bpm.track"), bytes_of({{0, 99.0f, SyncKeyType::Step}}));
+             EXPECT_EQ(read(tracks() / "_bpm.track"), test_support::track_file_bytes({{0, 99.0f, SyncKeyType::Step}}));
              EXPECT_TRUE(kept().empty());
              for (const auto& entry : fs::directory_iterator(data()))
                  EXPECT_NE(entry.path().filename().string().rfind(".sync_tracker.new-", 0), 0u) << entry.path();

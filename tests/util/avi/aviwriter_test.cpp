@@ -90,6 +90,19 @@ struct Recording {
             }
         }
     }
+
+    // Up to `frame_count` frames, each with its sound, until a write fails
+    // (a disk that fills); false then.
+    bool record_until_a_write_fails(AVIWriter& writer, int frame_count) {
+        for (int n = 0; n < frame_count; ++n) {
+            frames.push_back(make_frame(w, h, n));
+            sounds.push_back(make_sound(samples_per_frame, format.block_align, n));
+            if (!writer.write_video_frame(frames.back().data()) ||
+                !writer.write_audio(sounds.back().data(), samples_per_frame))
+                return false;
+        }
+        return true;
+    }
 };
 
 void start(AVIWriter& writer, const std::string& name, const Recording& r) {
@@ -1215,13 +1228,7 @@ TEST(AviWriter, APartWhoseIndexCannotBeWrittenPlaysEveryFrameWithoutIt) {
         test_drivers::index_write_error = row.error;
         platform::AviFile::set_write_call(test_drivers::failing_index_write);
         testing::internal::CaptureStdout();
-        bool success = true;
-        for (int n = 0; success && n < row.frames; ++n) {
-            r.frames.push_back(make_frame(r.w, r.h, n));
-            r.sounds.push_back(make_sound(r.samples_per_frame, r.format.block_align, n));
-            success = writer.write_video_frame(r.frames.back().data()) &&
-                      writer.write_audio(r.sounds.back().data(), r.samples_per_frame);
-        }
+        bool success = r.record_until_a_write_fails(writer, row.frames);
         if (success) success = writer.close();
         const std::string printed = testing::internal::GetCapturedStdout();
         platform::AviFile::set_write_call(nullptr);
@@ -1305,13 +1312,7 @@ TEST(AviWriter, TheConsolesLastWordOnAPartSaysHowManyFramesItPlays) {
         filling = row.disk;
         platform::AviFile::set_write_call(filling_write);
         testing::internal::CaptureStdout();
-        bool success = true;
-        for (int n = 0; success && n < row.frames; ++n) {
-            r.frames.push_back(make_frame(r.w, r.h, n));
-            r.sounds.push_back(make_sound(r.samples_per_frame, r.format.block_align, n));
-            success = writer.write_video_frame(r.frames.back().data()) &&
-                      writer.write_audio(r.sounds.back().data(), r.samples_per_frame);
-        }
+        bool success = r.record_until_a_write_fails(writer, row.frames);
         const bool closed = writer.close();
         const std::string printed = testing::internal::GetCapturedStdout();
         platform::AviFile::set_write_call(nullptr);

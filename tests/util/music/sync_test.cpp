@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytes_of(const std::vector<SyncKey>& keys) {
-    const std::vector<uint8_t> bytes = SyncTrackFile::encode(keys);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // Every entry of a folder, by name, with the bytes of a file.
 std::map<std::string, std::string> folder_files(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -131,7 +126,7 @@ TEST(SyncDeviceFiles, ASaveWritesTheNewFileWholeBesideTheOldOneAndThenPutsItInPl
     test_support::TempDir dir;
     const fs::path folder = dir.file("sync_tracker");
     fs::create_directories(folder);
-    const std::string old_bytes = bytes_of({{0, 1.0f, SyncKeyType::Step}});
+    const std::string old_bytes = test_support::track_file_bytes({{0, 1.0f, SyncKeyType::Step}});
     const SyncTrack track{"bpm", {{0, 120.0f, SyncKeyType::Step}, {64, 140.0f, SyncKeyType::Linear}}};
     std::ofstream(folder / "_bpm.track", std::ios::binary) << old_bytes;
     fs::permissions(folder / "_bpm.track", fs::perms::owner_read);
@@ -145,9 +140,9 @@ TEST(SyncDeviceFiles, ASaveWritesTheNewFileWholeBesideTheOldOneAndThenPutsItInPl
     EXPECT_EQ(at_the_write["_bpm.track"], old_bytes);
     const std::string unfinished = std::next(at_the_write.begin())->first;
     EXPECT_EQ(SyncDevice::track_file_of_unfinished(unfinished), "_bpm.track") << unfinished;
-    EXPECT_EQ(at_the_write[unfinished], bytes_of(track.keys));
+    EXPECT_EQ(at_the_write[unfinished], test_support::track_file_bytes(track.keys));
 
-    EXPECT_EQ(folder_files(folder), (std::map<std::string, std::string>{{"_bpm.track", bytes_of(track.keys)}}));
+    EXPECT_EQ(folder_files(folder), (std::map<std::string, std::string>{{"_bpm.track", test_support::track_file_bytes(track.keys)}}));
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(fs::status(folder / "_bpm.track").permissions(), static_cast<fs::perms>(0666 & ~mask));
@@ -169,8 +164,8 @@ TEST(SyncDeviceFiles, AFileOfASaveGoesWholeIntoTheFolderItWasBegunIn) {
         ASSERT_EQ(SyncDevice::save_track_file(bpm, (folder / "_bpm.track").string()), 0);
     }
     ASSERT_EQ(SyncDevice::save_track_file(fov, (folder / "_cameraFoV.track").string()), 0);
-    EXPECT_EQ(folder_files(kept), (std::map<std::string, std::string>{{"_bpm.track", bytes_of(bpm.keys)}}));
-    EXPECT_EQ(folder_files(folder), (std::map<std::string, std::string>{{"_cameraFoV.track", bytes_of(fov.keys)}}));
+    EXPECT_EQ(folder_files(kept), (std::map<std::string, std::string>{{"_bpm.track", test_support::track_file_bytes(bpm.keys)}}));
+    EXPECT_EQ(folder_files(folder), (std::map<std::string, std::string>{{"_cameraFoV.track", test_support::track_file_bytes(fov.keys)}}));
 }
 
 // A save whose write or flush fails returns -1, removes what it wrote and
@@ -178,7 +173,7 @@ TEST(SyncDeviceFiles, AFileOfASaveGoesWholeIntoTheFolderItWasBegunIn) {
 // was.
 TEST(SyncDeviceFiles, AFailedWriteLeavesTheOldFileWholeAndNothingBesideIt) {
     const SyncTrack track{"bpm", {{0, 120.0f, SyncKeyType::Step}, {64, 140.0f, SyncKeyType::Linear}}};
-    const std::string old_bytes = bytes_of({{0, 1.0f, SyncKeyType::Step}});
+    const std::string old_bytes = test_support::track_file_bytes({{0, 1.0f, SyncKeyType::Step}});
     const struct {
         const char* what;
         size_t room;

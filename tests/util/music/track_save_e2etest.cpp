@@ -50,11 +50,6 @@ const std::string kIfCut =
     "each track file then holds its old keys or its new ones, whole; a file the save was writing is left beside "
     "its track's, unfinished";
 
-std::string bytes_of(const std::vector<SyncKey>& keys) {
-    const std::vector<uint8_t> bytes = SyncTrackFile::encode(keys);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // The debug production's show as a sync client of a stand-in editor, in a
 // folder of its own whose track folder holds a file for every track it
 // registers (its old bytes); the editor keys every track otherwise (its new
@@ -85,7 +80,7 @@ protected:
         fs::copy_file(binary_path("run/debug/data.tlx"), work + "/data.tlx");
         fs::create_directories(work + "/data/sync_tracker");
         for (size_t i = 0; i < tracks.size(); ++i)
-            std::ofstream(track_file(work, i), std::ios::binary) << bytes_of(old_keys(i));
+            std::ofstream(track_file(work, i), std::ios::binary) << test_support::track_file_bytes(old_keys(i));
         editor.start_accept();
         ProgramRun::Options options = ProgramRun::Options::in_folder(binary_path("program_driver"), work, &display);
         options.output_file = output;
@@ -134,9 +129,9 @@ protected:
         Folder folder;
         for (size_t i = 0; i < tracks.size(); ++i) {
             const std::string bytes = read_file(track_file(work, i));
-            if (bytes == bytes_of(old_keys(i))) {
+            if (bytes == test_support::track_file_bytes(old_keys(i))) {
                 ++folder.old_bytes;
-            } else if (bytes == bytes_of(new_keys(i))) {
+            } else if (bytes == test_support::track_file_bytes(new_keys(i))) {
                 ++folder.new_bytes;
             } else {
                 ++folder.neither;
@@ -221,7 +216,7 @@ TEST_F(TrackSaveE2ETest, ASecondStopRequestWhileTheSaveWritesLeavesEveryTrackFil
         ASSERT_EQ(folder.others.size(), 1u) << ::testing::PrintToString(folder.others);
         EXPECT_EQ(SyncDevice::track_file_of_unfinished(folder.others[0]), "_" + tracks[0] + ".track")
             << folder.others[0];
-        EXPECT_EQ(read_file(work.file("data/sync_tracker/" + folder.others[0])), bytes_of(new_keys(0)));
+        EXPECT_EQ(read_file(work.file("data/sync_tracker/" + folder.others[0])), test_support::track_file_bytes(new_keys(0)));
         std::printf("[          ] %-70s %zu of %zu track files whole (%zu old, %zu new), and %s\n", row.what,
                     folder.old_bytes + folder.new_bytes, tracks.size(), folder.old_bytes, folder.new_bytes,
                     folder.others[0].c_str());
