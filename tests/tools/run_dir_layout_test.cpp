@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -401,10 +402,30 @@ protected:
         return session;
     }
     void save_files(const std::vector<SyncTrack>& session, size_t from, size_t to) {
+        ASSERT_TRUE(let_the_file_clock_tick());
         for (size_t i = from; i < to; ++i)
             ASSERT_EQ(SyncDevice::save_track_file(session[i], SyncDevice::track_path(tracks().string() + "/",
                                                                                       session[i].name)),
                       0);
+    }
+
+    // Waits until a file written now is stamped later than every file
+    // written so far. Some file systems stamp every file written within one
+    // tick of the kernel's clock alike (a few milliseconds; a second on some),
+    // which the steps a test runs back to back may well be, and an author's
+    // saves, a build and its looks never are: the layout tells their order
+    // by when each file was written. False when the stamps stop for 10 s.
+    bool let_the_file_clock_tick() const {
+        const fs::path probe = work.file("file-clock");
+        write(probe, "");
+        const auto before = fs::last_write_time(probe);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            write(probe, "");
+            if (fs::last_write_time(probe) > before) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     // What a build with the sync-tracker client does when the editor asks it
