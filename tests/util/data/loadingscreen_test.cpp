@@ -186,16 +186,21 @@ TEST_F(LoadingScreenTest, AStopSignalRemovesTheTemporaryFilesAsTheRunEnds) {
         {
             platform::stop_signals::take();
             const std::string staging = write_a_staging_file();
-            std::ofstream(staging_note(getppid())) << staging;
+            std::ofstream(staging_note(getppid())) << staging << "\n" << dir_.path() << "\n";
             if (staging.empty() || !std::filesystem::exists(staging)) _exit(3);
             raise(SIGTERM);
             platform::stop_signals::checkpoint("loading screen");
             _exit(4);
         },
         ::testing::KilledBySignal(SIGTERM), "");
-    std::string staging;
-    std::getline(std::ifstream(note), staging);
+    // The signal ends the run before the fixture's folder in it goes: this
+    // process removes it.
+    std::string staging, child_dir;
+    std::ifstream said(note);
+    std::getline(said, staging);
+    std::getline(said, child_dir);
     std::remove(note.c_str());
+    if (!child_dir.empty() && child_dir != dir_.path()) std::filesystem::remove_all(child_dir);
     ASSERT_FALSE(staging.empty());
     EXPECT_FALSE(std::filesystem::exists(staging)) << staging;
 }
