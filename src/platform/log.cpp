@@ -108,4 +108,15 @@ size_t write_without_waiting(int fd, const char* bytes, size_t size) {
     return written;
 }
 
+size_t write_whole(int fd, const char* bytes, size_t size) {
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    return written;
+}
+
 }  // namespace platform

@@ -45,6 +45,10 @@ void timestamp_now_in_handler(char (&out)[kTimestampBytes]);
 // Async-signal-safe.
 size_t write_without_waiting(int fd, const char* bytes, size_t size);
 
+// Writes all of `bytes` to `fd`, waiting as long as it takes them; stops at
+// a failed write. Returns the bytes written. Async-signal-safe.
+size_t write_whole(int fd, const char* bytes, size_t size);
+
 }  // namespace platform
 
 #define LOG_INFO(msg)                                      \

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 
 #include "platform/log.h"
@@ -44,19 +43,10 @@ void PendingText::write(ConsoleWait wait) {
         return;
     }
     const std::string& text = texts_[shown_.load()];
-    if (wait == ConsoleWait::Never) {
+    if (wait == ConsoleWait::Never)
         write_without_waiting(STDOUT_FILENO, text.data(), text.size());
-    } else {
-        const char* at = text.data();
-        size_t left = text.size();
-        while (left > 0) {
-            const ssize_t written = ::write(STDOUT_FILENO, at, left);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) break;
-            at += written;
-            left -= static_cast<size_t>(written);
-        }
-    }
+    else
+        write_whole(STDOUT_FILENO, text.data(), text.size());
     mark_written();
 }
 
