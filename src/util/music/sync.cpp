@@ -125,17 +125,31 @@ std::string SyncDevice::track_path(const std::string& base, const std::string& n
 int SyncDevice::save_all() {
     if (!client_mode) return 0;
     make_base_dirs(base);
-    for (const auto& track : tracks)
-        if (save_track_file(*track, track_path(base, track->name)) != 0) return -1;
+    return save_track_files(files_to_save());
+}
+
+std::vector<SyncDevice::FileToSave> SyncDevice::files_to_save() const {
+    std::vector<FileToSave> files;
+    files.reserve(tracks.size());
+    for (const auto& track : tracks) files.push_back({track_path(base, track->name), SyncTrackFile::encode(track->keys)});
+    return files;
+}
+
+int SyncDevice::save_track_files(const std::vector<FileToSave>& files) {
+    for (const FileToSave& file : files)
+        if (save_track_file(file.path, file.bytes) != 0) return -1;
     return 0;
 }
 
 int SyncDevice::save_track_file(const SyncTrack& track, const std::string& path) {
+    return save_track_file(path, SyncTrackFile::encode(track.keys));
+}
+
+int SyncDevice::save_track_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return -1;
-    const std::vector<uint8_t> bytes = SyncTrackFile::encode(track.keys);
 
     // The folder is held open, so that the unfinished file is renamed in the
     // folder it was made in: the file goes whole into one folder, even when

@@ -114,6 +114,17 @@ public:
     // Client mode: writes every track's file, stopping at the first failure
     // (-1). Player mode writes nothing and returns 0.
     int save_all();
+    // A track file's path and the bytes a save writes there.
+    struct FileToSave {
+        std::string path;
+        std::vector<uint8_t> bytes;
+    };
+    // What a save of every track writes as the tracks stand now, in the
+    // tracks' order.
+    std::vector<FileToSave> files_to_save() const;
+    // Writes each file as `save_track_file` does, in order, stopping at the
+    // first failure (-1).
+    static int save_track_files(const std::vector<FileToSave>& files);
     // Writes the track's file whole under another name in its folder (the
     // file's name, kUnfinishedMark and six letters or digits), flushed to the
     // disk, and then renames that over the file: whatever ends a save (a
@@ -124,6 +135,8 @@ public:
     // that had the path as the file was begun, also when a build swaps
     // another track folder in meanwhile; a folder that went meanwhile is
     // looked up again.
+    static int save_track_file(const std::string& path, const std::vector<uint8_t>& bytes);
+    // The track's keys, encoded, saved as above.
     static int save_track_file(const SyncTrack& track, const std::string& path);
     // ".unfinished-"
     static const char* const kUnfinishedMark;
