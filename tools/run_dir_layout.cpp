@@ -1,7 +1,12 @@
 #include "run_dir_layout.h"
 #include "run_dir_parts.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -167,17 +172,64 @@ WrittenFiles written_files(const std::vector<SyncTrack>& tracks) {
     return files;
 }
 
-bool holds_more_than(const fs::path& folder, const WrittenFiles& written) {
+namespace {
+
+// A file of a folder as a look found it: its name, and which file it was.
+// A save puts a new file under an old name, so the name alone does not
+// say that a file is the one the look read.
+struct CheckedFile {
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Reads the ordinary file at `path` (not through a link, nor a pipe that
+// would wait for a writer) as one file: its bytes, and which file that was
+// in `checked` (its name left as it is). False when it is no ordinary file
+// or cannot be read whole.
+bool read_one_file(const fs::path& path, std::string* bytes, CheckedFile* checked) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bytes->clear();
+    char chunk[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes->append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    checked->device = st.st_dev;
+    checked->inode = st.st_ino;
+    return ok;
+}
+
+// Whether the folder holds anything not among `written` (holds_more_than);
+// where it does not, `checked` has every file of it, as the file it read.
+bool look_at(const fs::path& folder, const WrittenFiles& written, std::vector<CheckedFile>* checked) {
+    checked->clear();
     if (type_of(folder) != fs::file_type::directory) return true;
     std::error_code ec;
     for (const fs::path& entry : entries_of(folder, &ec)) {
+        CheckedFile file{entry.filename().string()};
         std::string bytes;
-        if (type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes) ||
-            written.count({entry.filename().string(), bytes}) == 0)
-            return true;
+        if (!read_one_file(entry, &bytes, &file) || written.count({file.name, bytes}) == 0) return true;
+        checked->push_back(std::move(file));
     }
     // One that cannot be read is kept, as it is.
     return static_cast<bool>(ec);
+}
+
+}  // namespace
+
+bool holds_more_than(const fs::path& folder, const WrittenFiles& written) {
+    std::vector<CheckedFile> checked;
+    return look_at(folder, written, &checked);
 }
 
 // ---- Names
@@ -424,15 +476,77 @@ int relink_inside(const fs::path& folder, std::ostream& err) {
     return status;
 }
 
-// Removes what a swap displaced, or a build cut short left, when it holds
-// nothing that `held` did not write: true when it is gone.
-bool remove_as_written(const fs::path& entry, const Held& held) {
-    if (holds_more_than(entry, held.written)) return false;
+// Removes the folder a look found holding just the files `checked`, as
+// written: true when it is gone. A save may still rename a file into it,
+// under a name the look read or a new one, so no file is removed by its
+// name: each is first moved to a name of the build's own in the folder, and
+// only one that is then the very file the look read, its bytes as written,
+// is removed, once all of them are and nothing else is there. Anything else
+// puts them back, and the folder stays, to be kept as it is.
+bool remove_checked(const fs::path& folder, const std::vector<CheckedFile>& checked, const WrittenFiles& written) {
+    struct Moved {
+        std::string name;
+        fs::path aside;
+        bool as_read;
+    };
+    std::vector<Moved> moved;
+    bool as_read = true;
+    for (const CheckedFile& file : checked) {
+        fs::path aside;
+        std::error_code ec;
+        platform::RenameResult result = platform::RenameResult::Taken;
+        for (int n = 1; n <= 100 && result == platform::RenameResult::Taken; ++n) {
+            aside = folder / (file.name + ".removing-" + std::to_string(n));
+            result = platform::rename_unless_taken((folder / file.name).string(), aside.string(), &ec);
+        }
+        // Gone is no loss: a session never deletes a track file.
+        if (result == platform::RenameResult::Failed && ec == std::errc::no_such_file_or_directory) continue;
+        if (result != platform::RenameResult::Done) {
+            as_read = false;
+            break;
+        }
+        CheckedFile now;
+        std::string bytes;
+        const bool same = read_one_file(aside, &bytes, &now) && now.device == file.device &&
+                          now.inode == file.inode && written.count({file.name, bytes}) != 0;
+        moved.push_back({file.name, aside, same});
+        if (!same) {
+            as_read = false;
+            break;
+        }
+    }
+    // Nothing came in under another name meanwhile.
     std::error_code ec;
-    // Every file in it is as the last layout wrote it.
-    for (const fs::path& file : entries_of(entry, &ec)) fs::remove(file, ec);
-    // A folder that something came into meanwhile stays, and is kept.
-    return fs::remove(entry, ec);
+    if (as_read)
+        for (const fs::path& entry : entries_of(folder, &ec))
+            as_read = as_read && std::any_of(moved.begin(), moved.end(),
+                                             [&](const Moved& m) { return m.aside == entry; });
+    if (as_read && !ec) {
+        for (const Moved& m : moved) fs::remove(m.aside, ec);
+        // Something that came in since the last listing keeps it.
+        return fs::remove(folder, ec);
+    }
+    for (const Moved& m : moved) {
+        std::error_code back_ec;
+        // A save's file that took the name meanwhile replaced the layout's,
+        // as a save does; one that is not the file read stays where it was
+        // moved, in the folder kept.
+        if (platform::rename_unless_taken(m.aside.string(), (folder / m.name).string(), &back_ec) ==
+                platform::RenameResult::Taken &&
+            m.as_read)
+            fs::remove(m.aside, back_ec);
+    }
+    return false;
+}
+
+// Removes what a swap displaced, or a build cut short left, when it holds
+// nothing that `held` did not write: true when it is gone. The hook's step
+// "remove" runs between the look and the removal.
+bool remove_as_written(const fs::path& entry, const Held& held, const StepHook& hook) {
+    std::vector<CheckedFile> checked;
+    if (look_at(entry, held.written, &checked)) return false;
+    if (hook) hook("remove");
+    return remove_checked(entry, checked, held.written);
 }
 
 // Moves `entry`, of `type`, into the run directory under the first name for
@@ -506,14 +620,15 @@ int lead_where_they_led(const fs::path& entry, const std::string& what, const As
 
 // Moves what a swap displaced, or a build cut short left, into the run
 // directory under a name of its own when it holds anything that `held` did
-// not write; removes it otherwise. A link there, or one inside that leads
-// out, goes on leading where it led. `what` names it in the messages. 0, or
-// 1 having said why on `err`.
+// not write, or anything comes into it while it is being removed; removes
+// it otherwise (the hook's step "remove" comes before that). A link there,
+// or one inside that leads out, goes on leading where it led. `what` names
+// it in the messages. 0, or 1 having said why on `err`.
 int set_aside(const fs::path& entry, const std::string& what, const Held& held, const Places& places,
-              Aside* aside, std::ostream& err) {
+              Aside* aside, std::ostream& err, const StepHook& hook) {
     aside->held = &held;
     const fs::file_type type = type_of(entry);
-    if (type == fs::file_type::not_found || remove_as_written(entry, held)) return 0;
+    if (type == fs::file_type::not_found || remove_as_written(entry, held, hook)) return 0;
     const int moved = move_under_kept_name(entry, type, what, places, aside, err);
     return moved != 0 ? moved : lead_where_they_led(entry, what, *aside, err);
 }
@@ -646,7 +761,8 @@ Replaced parts::replace_track_folder(const Places& places, const std::vector<Syn
     step("hold");
     std::vector<Aside> kept(swap.displaced.size());
     for (size_t i = 0; i < kept.size(); ++i)
-        replaced.status |= set_aside(swap.displaced[i], quoted(places.tracks.string()), held, places, &kept[i], err);
+        replaced.status |=
+            set_aside(swap.displaced[i], quoted(places.tracks.string()), held, places, &kept[i], err, hook);
     // The last displaced is what the track folder was at the swap.
     if (!kept.empty() && kept.back().type == fs::file_type::directory) {
         Aside& folder = kept.back();
@@ -762,7 +878,7 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
     for (const fs::path& leftover : leftovers) {
         const std::string what = quoted(leftover.string()) + " (left by a build cut short)";
         Aside aside;
-        status |= set_aside(leftover, what, either, places, &aside, err);
+        status |= set_aside(leftover, what, either, places, &aside, err, hook);
         status |= tell(aside, what, places, out, err);
     }
     if (!replaced.swapped) return status;

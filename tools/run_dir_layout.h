@@ -15,11 +15,14 @@
 // into: a new one comes in by one rename, and what it displaced is held
 // against the record afterwards, kept as it was under a name of its own
 // ("sync_tracker 2026-12-12 09-50-07", with the text of what it holds beside
-// it) when it holds anything the last layout did not write. Once the archive
-// is packed, `synctimeline keep-saves` looks at the track folder again and
-// keeps in the same way whatever a save wrote into it meanwhile, looks again
-// while a look finds more (a few times at most), and says when it last
-// looked: a save that ended before then is kept by the build.
+// it) when it holds anything the last layout did not write, removed
+// otherwise. A save holds the folder it began in open, so it may rename a
+// file into the displaced folder even then: the removal takes only the very
+// files the look found as written, and anything else keeps it. Once the
+// archive is packed, `synctimeline keep-saves` looks at the track folder
+// again and keeps in the same way whatever a save wrote into it meanwhile,
+// looks again while a look finds more (a few times at most), and says when
+// it last looked: a save that ended before then is kept by the build.
 //
 // A save still being written at a swap is split: its first files are in the
 // folder displaced, the rest in the new one. The layout cannot see a save,
@@ -163,7 +166,10 @@ struct Layout {
 };
 
 // Run between the layout's steps with the next step's name: where a test
-// saves as an editing session would at that moment.
+// saves as an editing session would at that moment. The steps: "staging",
+// "swap", "record", "hold", "remove" (between finding a folder it displaced,
+// or one a build cut short left, as written and removing it), "links",
+// "archive", "end".
 using StepHook = std::function<void(const std::string& step)>;
 
 // Lays the run directory out: 0, or 1 having said why on `err`. What it
@@ -182,7 +188,8 @@ int lay_out(const Layout& layout, std::ostream& out, std::ostream& err, const St
 // before then is kept, one that ends after it is in the track folder for
 // the next build. Nothing is done where no record is. 0, or 1 having said
 // why on `err`; the steps are "look" before each look, then the layout's
-// first four for each that keeps a folder.
+// first four for each that keeps a folder (and "remove", where the folder
+// it displaced turns out as written).
 int keep_saves(const std::string& run, std::ostream& out, std::ostream& err, const StepHook& hook = nullptr);
 
 }  // namespace run_dir

@@ -116,7 +116,9 @@ struct Replaced {
 // whose earlier files it holds may have gone on into the new folder, where
 // `rest_kept_by` keeps them. The record then names the folder kept.
 // `unswapped` says what a swap that cannot be made leaves. The hook's steps
-// are the layout's first four: "staging", "swap", "record", "hold".
+// are the layout's first four: "staging", "swap", "record", "hold", and
+// "remove" after the hold has found a folder displaced as written, before
+// it removes it.
 Replaced replace_track_folder(const Places& places, const std::vector<SyncTrack>& tracks, const Held& held,
                               Time came_in, const std::string& before, const std::string& unswapped,
                               RestKeptBy rest_kept_by, std::ostream& out, std::ostream& err, const StepHook& hook);

@@ -557,6 +557,69 @@ TEST_F(RunDirLayoutTest, AFolderThatABuildCutShortAtALookLeftIsKeptAndToldAsABui
         << said;
 }
 
+// A save holds the track folder it began in open, and renames its file into
+// it even once a build has swapped another one in: a file that comes into
+// the folder displaced between the look that found it as written and its
+// removal keeps it, kept whole and told, under a name the look read or a
+// new one, and so in a folder that a build cut short left.
+TEST_F(RunDirLayoutTest, ASaveThatComesIntoADisplacedFolderAfterItsLookIsKeptAndTold) {
+    const SyncTrack saved{"bpm", {{0, 130.0f, SyncKeyType::Step}, {64, 150.0f, SyncKeyType::Linear}}};
+    const struct {
+        const char* what;
+        const SyncTrack* track;
+        bool left_by_a_build_cut_short;
+    } cases[] = {
+        {"a new file under a name the look read", &saved, false},
+        {"a file of a name the look did not find", &kSessionTrack, false},
+        {"a new file under a name the look read, in a folder a build cut short left", &saved, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(run());
+        ASSERT_EQ(lay_out(), 0) << said;
+        if (c.left_by_a_build_cut_short) lay_tracks(run() + "/data/.sync_tracker.new-bbbbbb");
+        // The layout removes the folder it displaced first, then the one
+        // left: the save goes into the one removed at that step.
+        const int at = c.left_by_a_build_cut_short ? 2 : 1;
+        int removals = 0;
+        fs::path into;
+        ASSERT_EQ(lay_out([&](const std::string& step) {
+                      if (step != "remove" || ++removals != at) return;
+                      for (const auto& entry : fs::directory_iterator(run() + "/data"))
+                          if (entry.path().filename().string().rfind(".sync_tracker.new-", 0) == 0)
+                              into = entry.path();
+                      ASSERT_EQ(SyncDevice::save_track_file(*c.track, SyncDevice::track_path(into.string() + "/",
+                                                                                            c.track->name)),
+                                0);
+                  }),
+                  0)
+            << said;
+        ASSERT_EQ(removals, at) << said;
+
+        // Kept as it was once the save's file came in, the save's file with
+        // the layout's others; and told.
+        std::map<std::string, std::string> expected;
+        for (const SyncTrack& track : kWritten)
+            expected["_" + track.name + ".track"] = test_support::track_file_bytes(track.keys);
+        expected["_" + c.track->name + ".track"] = test_support::track_file_bytes(c.track->keys);
+        ASSERT_EQ(kept().size(), 1u) << said;
+        const fs::path aside = fs::path(run()) / kept()[0];
+        EXPECT_EQ(files_under(aside), expected) << said;
+        const std::string what = c.left_by_a_build_cut_short
+                                     ? run_dir::quoted(into.string()) + " (left by a build cut short)"
+                                     : run_dir::quoted(tracks().string());
+        EXPECT_NE(said.find(what +
+                            " held track files that the last layout did not write there (an editing session's saves), "
+                            "kept, as it was, in:\n  " +
+                            run_dir::quoted(aside.string()) + "\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_FALSE(run_dir::holds_more_than(tracks(), run_dir::written_files(kWritten)));
+        for (const auto& entry : fs::directory_iterator(run() + "/data"))
+            EXPECT_NE(entry.path().filename().string().rfind(".sync_tracker.new-", 0), 0u) << entry.path();
+    }
+}
+
 // A save cut short as it wrote a track file (a second stop request, a kill)
 // leaves the file it was writing beside the track file, which holds what it
 // held: the next build's layout, or its look once the archive is packed,
