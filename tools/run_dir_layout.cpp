@@ -650,6 +650,23 @@ bool write_text(Aside& aside, const std::string& text) {
     return file && std::fclose(file) == 0 && written;
 }
 
+// Whether a kept folder holds something that a save had not finished
+// writing, `unfinished`, and else only files as `written`.
+bool holds_only_unfinished(const fs::path& folder, const std::vector<Unfinished>& unfinished,
+                           const WrittenFiles& written) {
+    if (unfinished.empty()) return false;
+    std::error_code ec;
+    for (const fs::path& entry : entries_of(folder, &ec)) {
+        const std::string name = entry.filename().string();
+        std::string bytes;
+        if (std::none_of(unfinished.begin(), unfinished.end(), [&](const Unfinished& u) { return u.name == name; }) &&
+            (type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes) ||
+             written.count({name, bytes}) == 0))
+            return false;
+    }
+    return !ec;
+}
+
 // Says where `aside` is kept, and writes the text of what a folder holds
 // beside it. 0, or 1 having said why on `err`.
 int tell(Aside& aside, const std::string& what, const Places& places, std::ostream& out, std::ostream& err) {
@@ -658,10 +675,12 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
         say_kept_entry(aside, what, out);
         return 0;
     }
+    const std::vector<Unfinished> unfinished = unfinished_files(aside.path);
     out << what
-        << " held track files that the last layout did not write there (an editing session's saves), kept, "
-           "as it was, in:\n  "
-        << quoted(aside.path.string()) << "\n";
+        << (holds_only_unfinished(aside.path, unfinished, aside.held->written)
+                ? " held what a save had not finished writing, and otherwise only what the last layout wrote there, "
+                : " held track files that the last layout did not write there (an editing session's saves), ")
+        << "kept, as it was, in:\n  " << quoted(aside.path.string()) << "\n";
     std::vector<Note> notes;
     if (!aside.first_part.empty()) notes.push_back(earlier_files_note(aside.first_part, places));
     if (aside.rest_kept_by) notes.push_back(later_files_note(*aside.rest_kept_by, places));
@@ -670,11 +689,11 @@ int tell(Aside& aside, const std::string& what, const Places& places, std::ostre
         out << note.said;
         top += note.written;
     }
-    const std::vector<std::string> unfinished = unfinished_files(aside.path);
     if (!unfinished.empty()) {
-        out << "It holds what a save had not finished writing as the folder was kept, not read as a track (the "
-               "track file it was for holds what it held before that save):\n";
-        for (const std::string& name : unfinished) out << "  " << quoted((aside.path / name).string()) << "\n";
+        out << "It holds what a save had not finished writing as the folder was kept, not read as a track:\n";
+        for (const Unfinished& file : unfinished)
+            out << "  " << quoted((aside.path / file.name).string()) << "\n    "
+                << what_is_known(file, "in the text") << "\n";
     }
     if (!top.empty()) top += "\n";
     const std::string text_path = aside.path.string() + ".txt";

@@ -81,8 +81,10 @@ std::string differing_keys(const std::vector<SyncTrack>& found, const std::vecto
 
 std::string kept_folder_text(const fs::path& folder, const std::vector<SyncTrack>& reference,
                              const std::string& reference_is) {
+    std::map<std::string, Unfinished> unfinished;
+    for (Unfinished& file : unfinished_files(folder)) unfinished[file.name] = std::move(file);
     std::vector<SyncTrack> found;
-    std::string notes;
+    std::string notes, unfinished_keys;
     std::error_code ec;
     for (const fs::path& entry : entries_of(folder, &ec)) {
         const std::string name = entry.filename().string();
@@ -95,10 +97,15 @@ std::string kept_folder_text(const fs::path& folder, const std::vector<SyncTrack
             notes += "# " + name + ": a link, not a track file\n";
         else if (type != fs::file_type::regular)
             notes += "# " + name + ": not a track file\n";
-        else if (const std::string of = SyncDevice::track_file_of_unfinished(name); !of.empty())
-            notes += "# " + name + ": what a save had not finished writing for " + of +
-                     " as the folder was kept, not read as a track\n";
-        else if (!read_track_file(entry, &track, &error))
+        else if (const auto file = unfinished.find(name); file != unfinished.end()) {
+            notes += "# " + name + ": what a save had not finished writing for " + file->second.track_file +
+                     " as the folder was kept, not read as a track:\n#   " + what_is_known(file->second, "below") +
+                     "\n";
+            // Listed apart from the tracks, which it is none of.
+            if (file->second.whole)
+                unfinished_keys += "\n# The keys of " + name + ", which a save had not put in place of " +
+                                   file->second.track_file + ":\n" + SyncTimeline::format({*file->second.whole});
+        } else if (!read_track_file(entry, &track, &error))
             notes += "# " + name + ": " + error + "\n";
         else
             found.push_back(std::move(track));
@@ -111,17 +118,60 @@ std::string kept_folder_text(const fs::path& folder, const std::vector<SyncTrack
            ",\n# a line each (README.md, \"Sync timelines\", says how to take them in):\n" +
            (differing.empty() ? "# none\n" : differing) +
            "\n# Every track of these files, each with its keys for the whole show:\n" + notes +
-           SyncTimeline::format(found);
+           SyncTimeline::format(found) + unfinished_keys;
 }
 
-std::vector<std::string> parts::unfinished_files(const fs::path& folder) {
-    std::vector<std::string> names;
+std::vector<Unfinished> parts::unfinished_files(const fs::path& folder) {
+    std::vector<Unfinished> files;
     std::error_code ec;
-    for (const fs::path& entry : entries_of(folder, &ec))
-        if (type_of(entry) == fs::file_type::regular &&
-            !SyncDevice::track_file_of_unfinished(entry.filename().string()).empty())
-            names.push_back(entry.filename().string());
-    return names;
+    for (const fs::path& entry : entries_of(folder, &ec)) {
+        Unfinished file;
+        file.name = entry.filename().string();
+        file.track_file = SyncDevice::track_file_of_unfinished(file.name);
+        std::string bytes;
+        if (file.track_file.empty() || type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes))
+            continue;
+        file.size = bytes.size();
+        // Whole: it reads as a track file, and is that file's every byte.
+        SyncTrack track{track_name(file.track_file), {}};
+        std::string error;
+        if (!track.name.empty() && SyncTimeline::check_name(track.name).empty() &&
+            SyncTrackFile::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &track, &error) &&
+            SyncTrackFile::encode(track.keys) == std::vector<uint8_t>(bytes.begin(), bytes.end()))
+            file.whole = std::move(track);
+        const fs::path track_file = folder / file.track_file;
+        if (type_of(track_file) != fs::file_type::not_found) {
+            const Time track_written = write_time(track_file), written = write_time(entry);
+            file.track_file_is = track_written < written   ? Unfinished::TrackFile::Older
+                                 : track_written > written ? Unfinished::TrackFile::Newer
+                                                           : Unfinished::TrackFile::SameInstant;
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::string parts::what_is_known(const Unfinished& file, const std::string& keys_are) {
+    std::string held;
+    if (!file.whole)
+        held = std::to_string(file.size) + (file.size == 1 ? " byte" : " bytes") + ", not a whole track file";
+    else if (file.track_file_is == Unfinished::TrackFile::Older || file.track_file_is == Unfinished::TrackFile::None)
+        held = "a whole track file, the only copy of the keys that save wrote for " + file.whole->name + ", listed " +
+               keys_are;
+    else
+        held = "a whole track file, its keys listed " + keys_are;
+    switch (file.track_file_is) {
+    case Unfinished::TrackFile::None:
+        return held + "; no " + file.track_file + " beside it";
+    case Unfinished::TrackFile::Older:
+        return held + "; " + file.track_file + " beside it holds what it held before that save";
+    case Unfinished::TrackFile::Newer:
+        return held + "; " + file.track_file + " beside it was written after it, by a later save";
+    case Unfinished::TrackFile::SameInstant:
+        break;
+    }
+    return held + "; " + file.track_file +
+           " beside it was written in the same instant: which of the two is newer is not known";
 }
 
 // ---- The notes on a save that a swap may have split

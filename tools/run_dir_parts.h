@@ -13,7 +13,9 @@
 //                       the rest of such a save
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <ostream>
 #include <string>
@@ -62,10 +64,30 @@ std::string write_new_file(const std::string& prefix, const std::string& text);
 
 // ---- The text of a kept folder (run_dir_looks.cpp)
 
-// The files of `folder` that a save had not finished writing, never put in
-// place of their track files (SyncDevice::save_track_file): a save cut
-// short, or one still writing as the folder was kept. By name.
-std::vector<std::string> unfinished_files(const std::filesystem::path& folder);
+// A file of a kept folder that a save had not finished writing, never put in
+// place of its track file (SyncDevice::save_track_file): a save cut short,
+// or one still writing as the folder was kept. What is known of it is what
+// it holds, and when the track file it was for, beside it, was written.
+struct Unfinished {
+    std::string name;        // "_bpm.track.unfinished-Ab3dE9"
+    std::string track_file;  // the track file it was for, "_bpm.track"
+    uintmax_t size = 0;
+    // Its keys, as the track of its track file, where it holds a whole track
+    // file (a save cut at its flush or its rename).
+    std::optional<SyncTrack> whole;
+    // The track file beside it: none, written before it (what it held
+    // before that save), after it (a later save's), or in the same instant,
+    // which leaves it unknown which is the newer.
+    enum class TrackFile { None, Older, Newer, SameInstant } track_file_is = TrackFile::None;
+};
+
+// The files of `folder` that a save had not finished writing, by name.
+std::vector<Unfinished> unfinished_files(const std::filesystem::path& folder);
+
+// What is known of such a file, in a few words: what it holds, its keys
+// listed where `keys_are` says for a whole one, and what its track file
+// holds.
+std::string what_is_known(const Unfinished& file, const std::string& keys_are);
 
 // ---- The notes on a save that a swap may have split (run_dir_looks.cpp)
 

@@ -621,17 +621,45 @@ TEST_F(RunDirLayoutTest, ASaveThatComesIntoADisplacedFolderAfterItsLookIsKeptAnd
 }
 
 // A save cut short as it wrote a track file (a second stop request, a kill)
-// leaves the file it was writing beside the track file, which holds what it
-// held: the next build's layout, or its look once the archive is packed,
-// keeps the folder with it as it was, says so, and does not read it as a
-// track. A save that a look finds still writing goes whole into the folder
-// kept.
+// leaves the file it was writing beside the track file: the next build's
+// layout, or its look once the archive is packed, keeps the folder with it
+// as it was, says so and what is known of it, and does not read it as a
+// track; the keys of one that holds a whole track file (a save cut at its
+// flush or its rename) are listed apart. A save that a look finds still
+// writing goes whole into the folder kept.
 TEST_F(RunDirLayoutTest, WhatASaveHadNotFinishedWritingIsKeptAndToldAndNotReadAsATrack) {
     const SyncTrack saved{"bpm", {{0, 130.0f, SyncKeyType::Step}, {64, 150.0f, SyncKeyType::Linear}}};
+    const SyncTrack later{"bpm", {{0, 90.0f, SyncKeyType::Step}}};
     const std::string laid_out = test_support::track_file_bytes(kWritten[0].keys);
+    const std::string only_unfinished =
+        " held what a save had not finished writing, and otherwise only what the last layout wrote there, kept, as "
+        "it was, in:\n  ";
+    const std::string saves = " held track files that the last layout did not write there (an editing session's "
+                              "saves), kept, as it was, in:\n  ";
+    const std::string newest = "a whole track file, the only copy of the keys that save wrote for bpm, listed in the "
+                               "text; _bpm.track beside it holds what it held before that save";
     enum class Next { Layout, Look, LookWhileItWrites };
-    for (Next next : {Next::Layout, Next::Look, Next::LookWhileItWrites}) {
-        SCOPED_TRACE(next == Next::Layout ? "the next layout" : next == Next::Look ? "a look" : "a look as it writes");
+    const struct {
+        const char* what;
+        Next next;
+        size_t left;      // the bytes of it that the save wrote before it was cut
+        bool later_save;  // a later save wrote the track file since
+        std::string known, held;
+    } cases[] = {
+        {"cut at its rename, the next layout", Next::Layout, std::string::npos, false, newest, only_unfinished},
+        {"cut at its rename, a look", Next::Look, std::string::npos, false, newest, only_unfinished},
+        {"cut as it wrote", Next::Layout, 13, false,
+         "13 bytes, not a whole track file; _bpm.track beside it holds what it held before that save",
+         only_unfinished},
+        {"cut at its rename, a later save", Next::Layout, std::string::npos, true,
+         "a whole track file, its keys listed in the text; _bpm.track beside it was written after it, by a later "
+         "save",
+         saves},
+        {"still writing as a look keeps the folder", Next::LookWhileItWrites, std::string::npos, false, newest,
+         only_unfinished},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::remove_all(run());
         ASSERT_EQ(lay_out(), 0) << said;
         const std::string path = (tracks() / "_bpm.track").string();
@@ -647,46 +675,69 @@ TEST_F(RunDirLayoutTest, WhatASaveHadNotFinishedWritingIsKeptAndToldAndNotReadAs
                     unfinished = entry.path().filename().string();
                     unfinished_bytes = read(entry.path());
                 }
-            if (next == Next::LookWhileItWrites) looked = keep_saves();
+            if (c.next == Next::LookWhileItWrites) looked = keep_saves();
         });
         said.clear();
+        // The build tells the save's file from the track file by when each
+        // was written.
+        ASSERT_TRUE(let_the_file_clock_tick());
         const int saved_status = SyncDevice::save_track_file(saved, path);
         platform::stop_signals::set_pause_hook(nullptr);
         ASSERT_EQ(saved_status, 0);
         ASSERT_EQ(unfinished_bytes, test_support::track_file_bytes(saved.keys)) << unfinished;
-        if (next != Next::LookWhileItWrites) {
+        unfinished_bytes = unfinished_bytes.substr(0, c.left);
+        if (c.next != Next::LookWhileItWrites) {
             write(path, laid_out);
+            ASSERT_TRUE(let_the_file_clock_tick());
             write(tracks() / unfinished, unfinished_bytes);
-            ASSERT_EQ(next == Next::Layout ? lay_out() : keep_saves(), 0) << said;
+            if (c.later_save) {
+                ASSERT_TRUE(let_the_file_clock_tick());
+                ASSERT_EQ(SyncDevice::save_track_file(later, path), 0);
+            }
+            ASSERT_EQ(c.next == Next::Layout ? lay_out() : keep_saves(), 0) << said;
         } else {
             ASSERT_EQ(looked, 0) << said;
         }
 
         ASSERT_EQ(kept().size(), 1u) << said;
         const fs::path aside = fs::path(run()) / kept()[0];
-        if (next == Next::LookWhileItWrites) {
+        const std::string bpm = test_support::track_file_bytes((c.later_save ? later : saved).keys);
+        if (c.next == Next::LookWhileItWrites) {
             // The save put its file in place in the folder it began it in.
             EXPECT_EQ(files_under(aside), (std::map<std::string, std::string>{
-                                              {"_bpm.track", test_support::track_file_bytes(saved.keys)},
+                                              {"_bpm.track", bpm},
                                               {"_cameraFoV.track", test_support::track_file_bytes(kWritten[2].keys)},
                                               {"_jqbxWidthCount.track", test_support::track_file_bytes(kWritten[1].keys)}}));
         } else {
             EXPECT_EQ(read(aside / unfinished), unfinished_bytes);
-            EXPECT_EQ(read(aside / "_bpm.track"), laid_out);
+            EXPECT_EQ(read(aside / "_bpm.track"), c.later_save ? bpm : laid_out);
         }
         EXPECT_FALSE(run_dir::holds_more_than(tracks(), run_dir::written_files(kWritten)));
+        EXPECT_NE(said.find(c.held + run_dir::quoted(aside.string()) + "\n"), std::string::npos) << said;
         EXPECT_NE(said.find("It holds what a save had not finished writing as the folder was kept, not read as a "
-                            "track (the track file it was for holds what it held before that save):\n  " +
-                            run_dir::quoted((aside / unfinished).string()) + "\n"),
+                            "track:\n  " +
+                            run_dir::quoted((aside / unfinished).string()) + "\n    " + c.known + "\n"),
                   std::string::npos)
             << said;
         const std::string text = read(aside.string() + ".txt");
+        std::string known_below = c.known;
+        if (const size_t at = known_below.find("listed in the text"); at != std::string::npos)
+            known_below.replace(at, std::strlen("listed in the text"), "listed below");
         EXPECT_NE(text.find("\n# " + unfinished + ": what a save had not finished writing for _bpm.track as the "
-                            "folder was kept, not read as a track\n"),
+                            "folder was kept, not read as a track:\n#   " +
+                            known_below + "\n"),
                   std::string::npos)
             << text;
-        // Its keys are no track's.
-        EXPECT_EQ(text.find("150"), std::string::npos) << text;
+        // Its keys are no track's; those of a whole one are listed apart,
+        // last.
+        const std::string keys = "\n# The keys of " + unfinished +
+                                 ", which a save had not put in place of _bpm.track:\n" + SyncTimeline::format({saved});
+        if (c.left == std::string::npos) {
+            EXPECT_EQ(text.size() - std::min(text.size(), keys.size()), text.find(keys)) << text;
+            EXPECT_EQ(text.find("150"), text.find(keys) + keys.find("150")) << text;
+        } else {
+            EXPECT_EQ(text.find("150"), std::string::npos) << text;
+        }
     }
 }
 
