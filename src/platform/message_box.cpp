@@ -132,39 +132,37 @@ std::string console_text(const std::string& caption, const std::string& text, co
     return "Message box \"" + caption + "\" " + what + "; its text:\n" + text + "\n";
 }
 
-// The text of the box that waits, for an ending that comes before its
-// answer. What the console is to get of a box goes through it, held first
-// and then written: an ending at once (a second stop request in the
-// shut-down) that comes meanwhile writes it, and it is written once.
-PendingText waiting_box_text;
+// The console's account of the box that waits (`console_text`), held from
+// before the box may go up until it is answered, when it is dropped. It is
+// written once, by whichever comes first: an ending by a signal (one of its
+// steps, `write_text_of_the_waiting_box`), an ending at once (from a
+// handler, never waiting for the console: `write_text_of_the_waiting_box_at_once`),
+// or the run's own path once a stop signal kept the box from its answer
+// (`unanswered`).
+PendingText account_of_the_waiting_box;
 
-void hold_for_the_console(const std::string& text) { waiting_box_text.hold(log_line(text)); }
+void hold_account(const std::string& account) { account_of_the_waiting_box.hold(log_line(account)); }
 
-// Writes what is held, as the run's own path goes on (a test may end the
-// run in between, as a second stop request may).
-void say_what_is_held() {
+void write_text_of_the_waiting_box_at_once() { account_of_the_waiting_box.write(ConsoleWait::Never); }
+
+// A box that a stop signal kept from its answer, or from being shown: the
+// console gets the account held, then the run ends by the signal (at the
+// checkpoint `where`), or, in the shut-down, goes on as after OK.
+MessageBoxAnswer unanswered(const char* where) {
     std::fflush(stdout);  // what the console holds so far comes first
+    // A test may end the run here, as a second stop request may.
     stop_signals::pause_point("message box said");
-    waiting_box_text.write();
+    account_of_the_waiting_box.write();
+    if (!stop_signals::run_ending_by_itself()) stop_signals::checkpoint(where);
+    return MessageBoxAnswer::Ok;
 }
 
-void write_text_of_the_waiting_box_at_once() { waiting_box_text.write(ConsoleWait::Never); }
-
-// A box that a stop signal keeps from being shown: said on the console,
-// then the run ends by the signal, or, in the shut-down, goes on as after
-// OK.
-MessageBoxAnswer not_shown(const std::string& caption, const std::string& text, int signal_number) {
+// What befell a box that a stop signal kept from being shown.
+std::string not_shown(int signal_number) {
     const std::string signal = stop_signals::name_of(signal_number);
-    if (stop_signals::run_ending_by_itself()) {
-        hold_for_the_console(console_text(
-            caption, text, "was not shown (" + signal + " came as the run shut down, which goes on as after OK)"));
-        say_what_is_held();
-        return MessageBoxAnswer::Ok;
-    }
-    hold_for_the_console(console_text(caption, text, "was not shown (" + signal + " ends the run)"));
-    say_what_is_held();
-    stop_signals::checkpoint("message box");
-    return MessageBoxAnswer::Ok;  // not reached
+    if (stop_signals::run_ending_by_itself())
+        return "was not shown (" + signal + " came as the run shut down, which goes on as after OK)";
+    return "was not shown (" + signal + " ends the run)";
 }
 
 // Shows the box through SDL, its text broken to fit the screen.
@@ -180,7 +178,7 @@ bool show_on_the_display(const std::string& caption, const BoxText& shown, Messa
 
 }  // namespace
 
-void write_text_of_the_waiting_box() { waiting_box_text.write(); }
+void write_text_of_the_waiting_box() { account_of_the_waiting_box.write(); }
 
 // A box that waits for an answer is a phase of its own: a stop signal before
 // or while it waits ends the run by that signal (the box's process is ended
@@ -197,11 +195,17 @@ MessageBoxAnswer show_message_box(const std::string& caption, const std::string&
     stop_signals::pause_point("message box");
     stop_signals::add_ending_step(write_text_of_the_waiting_box);
     stop_signals::add_ending_step(write_text_of_the_waiting_box_at_once, stop_signals::AtOnce::Only);
-    if (const int signal_number = stop_signals::noted()) return not_shown(caption, text, signal_number);
+    if (const int signal_number = stop_signals::noted()) {
+        hold_account(console_text(caption, text, not_shown(signal_number)));
+        return unanswered("message box");
+    }
     const bool in_shut_down = stop_signals::run_ending_by_itself();
-    const std::string unanswered = "went unanswered: the run ended while it waited";
-    hold_for_the_console(console_text(caption, text, unanswered));
-    if (const int signal_number = stop_signals::noted()) return not_shown(caption, text, signal_number);
+    const std::string ended_while_it_waited = "went unanswered: the run ended while it waited";
+    hold_account(console_text(caption, text, ended_while_it_waited));
+    if (const int signal_number = stop_signals::noted()) {
+        hold_account(console_text(caption, text, not_shown(signal_number)));
+        return unanswered("message box");
+    }
     // In the shut-down, what keeps the run from its end while the box waits.
     std::optional<stop_signals::Finishing> finishing;
     if (in_shut_down) finishing.emplace("with the box \"" + caption + "\"", "its text goes to the console");
@@ -218,25 +222,20 @@ MessageBoxAnswer show_message_box(const std::string& caption, const std::string&
         if (box.cut) {
             log_info(console_text(caption, text, "shows the first lines of its text"));
             console = TextOnTheConsole::Above;
-            hold_for_the_console(console_text(caption, text, unanswered, console));
+            hold_account(console_text(caption, text, ended_while_it_waited, console));
         }
         shown = show_on_the_display(caption, box, kind, &answer);
     }
     // A signal while it waited ended the box's process: no answer was given.
     if (const int signal_number = stop_signals::noted()) {
-        if (in_shut_down) {
-            hold_for_the_console(console_text(caption, text,
-                                              std::string("went unanswered: ") + stop_signals::name_of(signal_number) +
-                                                  " closed it as the run shut down, which goes on as after OK",
-                                              console));
-            say_what_is_held();
-            return MessageBoxAnswer::Ok;
-        }
-        say_what_is_held();
-        stop_signals::checkpoint("message box answered");
-        return MessageBoxAnswer::Ok;  // not reached
+        if (in_shut_down)
+            hold_account(console_text(caption, text,
+                                      std::string("went unanswered: ") + stop_signals::name_of(signal_number) +
+                                          " closed it as the run shut down, which goes on as after OK",
+                                      console));
+        return unanswered("message box answered");
     }
-    waiting_box_text.drop();
+    account_of_the_waiting_box.drop();
     stop_signals::checkpoint("message box answered");
     if (shown) return answer;
     return log_message_box(caption, text, kind, SDL_GetError());
