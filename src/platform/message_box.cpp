@@ -29,7 +29,8 @@ MessageBoxHandler& handler() {
 }
 
 // SDL shows a box on X in a process of its own, forked from the thread that
-// asks for it. While it does, the fork hooks below know that thread and what
+// asks for it (twice at once, should the first process end without an
+// answer). While it does, the fork hooks below know that thread and what
 // waits for the box's process: the watch that gives the box the keyboard
 // focus, which may only start once the fork is done.
 struct BoxFork {
@@ -37,12 +38,27 @@ struct BoxFork {
     pid_t program = 0;
     bool takes_utf8 = false;  // the box's process takes C.UTF-8 (below)
     std::atomic<FocusBoxWhenShown*> focus{nullptr};  // not null while a box is being shown
+    sigset_t mask_before_the_fork{};
 };
 BoxFork box_fork;
 volatile sig_atomic_t in_box_process = 0;
 
+bool forking_a_box() { return box_fork.focus && pthread_equal(pthread_self(), box_fork.asking_thread); }
+
+// Until its hook below has given them their default action, a box's new
+// process is a copy of the run, with the run's handler and state: a stop
+// request that reached it then (a Ctrl+C reaches the whole process group)
+// would end the run a second time there. So the stop signals wait across
+// the fork, in both processes.
+void before_fork() {
+    if (!forking_a_box()) return;
+    const sigset_t stop = stop_signals::stop_signal_set();
+    pthread_sigmask(SIG_BLOCK, &stop, &box_fork.mask_before_the_fork);
+}
+
 void after_fork_in_program() {
-    if (!box_fork.focus || !pthread_equal(pthread_self(), box_fork.asking_thread)) return;
+    if (!forking_a_box()) return;
+    pthread_sigmask(SIG_SETMASK, &box_fork.mask_before_the_fork, nullptr);
     box_fork.focus.load()->start();
 }
 
@@ -50,7 +66,7 @@ void after_fork_in_program() {
 // the locale's variable allocates, as the box SDL then draws does (glibc's
 // fork leaves the allocator usable in the child).
 void after_fork_in_box() {
-    if (!box_fork.focus || !pthread_equal(pthread_self(), box_fork.asking_thread)) return;
+    if (!forking_a_box()) return;
     in_box_process = 1;
     stop_signals::box_process_started();
     // A box whose program has ended answers nobody: it goes with the
@@ -58,6 +74,9 @@ void after_fork_in_box() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != box_fork.program) _exit(1);
     if (box_fork.takes_utf8) setenv("LC_ALL", "C.UTF-8", 1);
+    // A stop request that came since the fork ends the process now, by its
+    // default action.
+    pthread_sigmask(SIG_SETMASK, &box_fork.mask_before_the_fork, nullptr);
 }
 
 // SDL's box takes the locale the environment names, in its own process,
@@ -78,7 +97,7 @@ class ShowingBox {
 public:
     explicit ShowingBox(FocusBoxWhenShown* focus) {
         static std::once_flag hooks_installed;
-        std::call_once(hooks_installed, [] { pthread_atfork(nullptr, after_fork_in_program, after_fork_in_box); });
+        std::call_once(hooks_installed, [] { pthread_atfork(before_fork, after_fork_in_program, after_fork_in_box); });
         box_fork.asking_thread = pthread_self();
         box_fork.program = getpid();
         box_fork.takes_utf8 = !environment_locale_draws_utf8();
