@@ -7,6 +7,8 @@
 
 #include <csignal>
 
+#include "platform/stop_signals.h"
+
 namespace platform {
 namespace {
 
@@ -74,10 +76,9 @@ void FocusBoxWhenShown::start() {
     // mask), so that none comes in before it could block them itself; its
     // creator's mask is put back at once, and a request that came meanwhile
     // is taken then.
-    sigset_t stop_signals, before;
-    sigemptyset(&stop_signals);
-    for (int stop_signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stop_signals, stop_signal);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, &before);
+    const sigset_t stop = stop_signals::stop_signal_set();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &stop, &before);
     thread_ = std::thread([this] { watch(); });
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }

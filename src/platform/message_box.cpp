@@ -29,7 +29,8 @@ MessageBoxHandler& handler() {
 }
 
 // SDL shows a box on X in a process of its own, forked from the thread that
-// asks for it. While it does, the fork hooks below know that thread and what
+// asks for it (twice at once, should the first process end without an
+// answer). While it does, the fork hooks below know that thread and what
 // waits for the box's process: the watch that gives the box the keyboard
 // focus, which may only start once the fork is done.
 struct BoxFork {
@@ -37,12 +38,27 @@ struct BoxFork {
     pid_t program = 0;
     bool takes_utf8 = false;  // the box's process takes C.UTF-8 (below)
     std::atomic<FocusBoxWhenShown*> focus{nullptr};  // not null while a box is being shown
+    sigset_t mask_before_the_fork{};
 };
 BoxFork box_fork;
 volatile sig_atomic_t in_box_process = 0;
 
+bool forking_a_box() { return box_fork.focus && pthread_equal(pthread_self(), box_fork.asking_thread); }
+
+// Until its hook below has given them their default action, a box's new
+// process is a copy of the run, with the run's handler and state: a stop
+// request that reached it then (a Ctrl+C reaches the whole process group)
+// would end the run a second time there. So the stop signals wait across
+// the fork, in both processes.
+void before_fork() {
+    if (!forking_a_box()) return;
+    const sigset_t stop = stop_signals::stop_signal_set();
+    pthread_sigmask(SIG_BLOCK, &stop, &box_fork.mask_before_the_fork);
+}
+
 void after_fork_in_program() {
-    if (!box_fork.focus || !pthread_equal(pthread_self(), box_fork.asking_thread)) return;
+    if (!forking_a_box()) return;
+    pthread_sigmask(SIG_SETMASK, &box_fork.mask_before_the_fork, nullptr);
     box_fork.focus.load()->start();
 }
 
@@ -50,7 +66,7 @@ void after_fork_in_program() {
 // the locale's variable allocates, as the box SDL then draws does (glibc's
 // fork leaves the allocator usable in the child).
 void after_fork_in_box() {
-    if (!box_fork.focus || !pthread_equal(pthread_self(), box_fork.asking_thread)) return;
+    if (!forking_a_box()) return;
     in_box_process = 1;
     stop_signals::box_process_started();
     // A box whose program has ended answers nobody: it goes with the
@@ -58,6 +74,9 @@ void after_fork_in_box() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != box_fork.program) _exit(1);
     if (box_fork.takes_utf8) setenv("LC_ALL", "C.UTF-8", 1);
+    // A stop request that came since the fork ends the process now, by its
+    // default action.
+    pthread_sigmask(SIG_SETMASK, &box_fork.mask_before_the_fork, nullptr);
 }
 
 // SDL's box takes the locale the environment names, in its own process,
@@ -78,7 +97,7 @@ class ShowingBox {
 public:
     explicit ShowingBox(FocusBoxWhenShown* focus) {
         static std::once_flag hooks_installed;
-        std::call_once(hooks_installed, [] { pthread_atfork(nullptr, after_fork_in_program, after_fork_in_box); });
+        std::call_once(hooks_installed, [] { pthread_atfork(before_fork, after_fork_in_program, after_fork_in_box); });
         box_fork.asking_thread = pthread_self();
         box_fork.program = getpid();
         box_fork.takes_utf8 = !environment_locale_draws_utf8();
@@ -132,39 +151,37 @@ std::string console_text(const std::string& caption, const std::string& text, co
     return "Message box \"" + caption + "\" " + what + "; its text:\n" + text + "\n";
 }
 
-// The text of the box that waits, for an ending that comes before its
-// answer. What the console is to get of a box goes through it, held first
-// and then written: an ending at once (a second stop request in the
-// shut-down) that comes meanwhile writes it, and it is written once.
-PendingText waiting_box_text;
+// The console's account of the box that waits (`console_text`), held from
+// before the box may go up until it is answered, when it is dropped. It is
+// written once, by whichever comes first: an ending by a signal (one of its
+// steps, `write_text_of_the_waiting_box`), an ending at once (from a
+// handler, never waiting for the console: `write_text_of_the_waiting_box_at_once`),
+// or the run's own path once a stop signal kept the box from its answer
+// (`unanswered`).
+PendingText account_of_the_waiting_box;
 
-void hold_for_the_console(const std::string& text) { waiting_box_text.hold(log_line(text)); }
+void hold_account(const std::string& account) { account_of_the_waiting_box.hold(log_line(account)); }
 
-// Writes what is held, as the run's own path goes on (a test may end the
-// run in between, as a second stop request may).
-void say_what_is_held() {
+void write_text_of_the_waiting_box_at_once() { account_of_the_waiting_box.write(ConsoleWait::Never); }
+
+// A box that a stop signal kept from its answer, or from being shown: the
+// console gets the account held, then the run ends by the signal (at the
+// checkpoint `where`), or, in the shut-down, goes on as after OK.
+MessageBoxAnswer unanswered(const char* where) {
     std::fflush(stdout);  // what the console holds so far comes first
+    // A test may end the run here, as a second stop request may.
     stop_signals::pause_point("message box said");
-    waiting_box_text.write();
+    account_of_the_waiting_box.write();
+    if (!stop_signals::run_ending_by_itself()) stop_signals::checkpoint(where);
+    return MessageBoxAnswer::Ok;
 }
 
-void write_text_of_the_waiting_box_at_once() { waiting_box_text.write(ConsoleWait::Never); }
-
-// A box that a stop signal keeps from being shown: said on the console,
-// then the run ends by the signal, or, in the shut-down, goes on as after
-// OK.
-MessageBoxAnswer not_shown(const std::string& caption, const std::string& text, int signal_number) {
+// What befell a box that a stop signal kept from being shown.
+std::string not_shown(int signal_number) {
     const std::string signal = stop_signals::name_of(signal_number);
-    if (stop_signals::run_ending_by_itself()) {
-        hold_for_the_console(console_text(
-            caption, text, "was not shown (" + signal + " came as the run shut down, which goes on as after OK)"));
-        say_what_is_held();
-        return MessageBoxAnswer::Ok;
-    }
-    hold_for_the_console(console_text(caption, text, "was not shown (" + signal + " ends the run)"));
-    say_what_is_held();
-    stop_signals::checkpoint("message box");
-    return MessageBoxAnswer::Ok;  // not reached
+    if (stop_signals::run_ending_by_itself())
+        return "was not shown (" + signal + " came as the run shut down, which goes on as after OK)";
+    return "was not shown (" + signal + " ends the run)";
 }
 
 // Shows the box through SDL, its text broken to fit the screen.
@@ -180,7 +197,7 @@ bool show_on_the_display(const std::string& caption, const BoxText& shown, Messa
 
 }  // namespace
 
-void write_text_of_the_waiting_box() { waiting_box_text.write(); }
+void write_text_of_the_waiting_box() { account_of_the_waiting_box.write(); }
 
 // A box that waits for an answer is a phase of its own: a stop signal before
 // or while it waits ends the run by that signal (the box's process is ended
@@ -197,11 +214,17 @@ MessageBoxAnswer show_message_box(const std::string& caption, const std::string&
     stop_signals::pause_point("message box");
     stop_signals::add_ending_step(write_text_of_the_waiting_box);
     stop_signals::add_ending_step(write_text_of_the_waiting_box_at_once, stop_signals::AtOnce::Only);
-    if (const int signal_number = stop_signals::noted()) return not_shown(caption, text, signal_number);
+    if (const int signal_number = stop_signals::noted()) {
+        hold_account(console_text(caption, text, not_shown(signal_number)));
+        return unanswered("message box");
+    }
     const bool in_shut_down = stop_signals::run_ending_by_itself();
-    const std::string unanswered = "went unanswered: the run ended while it waited";
-    hold_for_the_console(console_text(caption, text, unanswered));
-    if (const int signal_number = stop_signals::noted()) return not_shown(caption, text, signal_number);
+    const std::string ended_while_it_waited = "went unanswered: the run ended while it waited";
+    hold_account(console_text(caption, text, ended_while_it_waited));
+    if (const int signal_number = stop_signals::noted()) {
+        hold_account(console_text(caption, text, not_shown(signal_number)));
+        return unanswered("message box");
+    }
     // In the shut-down, what keeps the run from its end while the box waits.
     std::optional<stop_signals::Finishing> finishing;
     if (in_shut_down) finishing.emplace("with the box \"" + caption + "\"", "its text goes to the console");
@@ -218,25 +241,20 @@ MessageBoxAnswer show_message_box(const std::string& caption, const std::string&
         if (box.cut) {
             log_info(console_text(caption, text, "shows the first lines of its text"));
             console = TextOnTheConsole::Above;
-            hold_for_the_console(console_text(caption, text, unanswered, console));
+            hold_account(console_text(caption, text, ended_while_it_waited, console));
         }
         shown = show_on_the_display(caption, box, kind, &answer);
     }
     // A signal while it waited ended the box's process: no answer was given.
     if (const int signal_number = stop_signals::noted()) {
-        if (in_shut_down) {
-            hold_for_the_console(console_text(caption, text,
-                                              std::string("went unanswered: ") + stop_signals::name_of(signal_number) +
-                                                  " closed it as the run shut down, which goes on as after OK",
-                                              console));
-            say_what_is_held();
-            return MessageBoxAnswer::Ok;
-        }
-        say_what_is_held();
-        stop_signals::checkpoint("message box answered");
-        return MessageBoxAnswer::Ok;  // not reached
+        if (in_shut_down)
+            hold_account(console_text(caption, text,
+                                      std::string("went unanswered: ") + stop_signals::name_of(signal_number) +
+                                          " closed it as the run shut down, which goes on as after OK",
+                                      console));
+        return unanswered("message box answered");
     }
-    waiting_box_text.drop();
+    account_of_the_waiting_box.drop();
     stop_signals::checkpoint("message box answered");
     if (shown) return answer;
     return log_message_box(caption, text, kind, SDL_GetError());

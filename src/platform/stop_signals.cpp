@@ -118,6 +118,16 @@ public:
         while (*text && size_ < sizeof text_) text_[size_++] = *text++;
         return *this;
     }
+    HandlerLine& add(unsigned number) {
+        char digits[16];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number > 0 && count < static_cast<int>(sizeof digits));
+        while (count > 0 && size_ < sizeof text_) text_[size_++] = digits[--count];
+        return *this;
+    }
     // Straight to the console, past stdio's buffer, as far as it takes the
     // line at once: a handler never waits for it.
     void write() const { write_without_waiting(STDOUT_FILENO, text_, size_); }
@@ -132,9 +142,7 @@ private:
 class SignalsHeld {
 public:
     SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int stop_signal : kStopSignals) sigaddset(&held, stop_signal);
+        sigset_t held = stop_signal_set();
         sigaddset(&held, SIGALRM);
         pthread_sigmask(SIG_BLOCK, &held, &before_);
     }
@@ -181,11 +189,14 @@ void tell_what_it_finishes(int signal_number) {
 }
 
 // A request after the first, outside a step that may not end: noted for
-// the next such step, and said.
+// the next such step, and said, naming the first (which said nothing
+// before the shut-down).
 void tell_later_request(int signal_number) {
     HandlerLine line;
     add_request(line, signal_number)
-        .add(": the run still ends as the first one asked, and at once should it come to a step that may not end\n")
+        .add(": the run still ends as the first one (")
+        .add(name_of(noted_signal))
+        .add(") asked, and at once should it come to a step that may not end\n")
         .write();
 }
 
@@ -243,10 +254,21 @@ void note(int signal_number) {
 }
 
 // The run did not end in time after a signal: it ends now, by that signal,
-// with only the ending steps that must not be lost even then.
+// with only the ending steps that must not be lost even then. Armed before
+// the shut-down by the first request, in it by a later one.
 void backstop(int) {
+    const int signal_number = backstop_signal != 0 ? backstop_signal : noted_signal != 0 ? noted_signal : SIGTERM;
+    HandlerLine line;
+    line.add(name_of(signal_number));
+    if (ends_by_itself)
+        line.add(": the shut-down did not end within the ")
+            .add(backstop_after)
+            .add(" s it had after a second stop request; the run ends now\n");
+    else
+        line.add(": the run did not end within ").add(backstop_after).add(" s of the stop request; it ends now\n");
+    line.write();
     run_steps_at_once();
-    end_by_default_action(backstop_signal != 0 ? backstop_signal : noted_signal != 0 ? noted_signal : SIGTERM);
+    end_by_default_action(signal_number);
 }
 
 // Copies `text` into `out`, cut to fit, a zero after it.
@@ -360,6 +382,11 @@ Finishing::Finishing(const std::string& what, const std::string& if_cut) {
 
 Finishing::~Finishing() { finishing_depth = std::max(finishing_depth.load() - 1, 0); }
 
+void leave_every_finishing_step() {
+    const SignalsHeld held;
+    finishing_depth = 0;
+}
+
 const char* name_of(int signal_number) {
     switch (signal_number) {
         case SIGTERM: return "SIGTERM";
@@ -367,6 +394,13 @@ const char* name_of(int signal_number) {
         case SIGHUP: return "SIGHUP";
         default: return "a stop signal";
     }
+}
+
+sigset_t stop_signal_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int stop_signal : kStopSignals) sigaddset(&set, stop_signal);
+    return set;
 }
 
 void pause_point(const char* where) {

@@ -27,25 +27,32 @@
 // run goes on.
 //
 // Should the run not end within `kBackstopSeconds` of the first signal (a
-// step that never reaches a checkpoint), the signal ends the process as it
-// would have without the program's handler, once the steps that must not be
-// lost even then (a failure's console line) have run. Once the run ends by
-// itself (the show's loop has returned), the backstop no longer ends it:
-// what it is doing then (a recording's close, the tracks' save) finishes.
+// step that never reaches a checkpoint), the backstop ends it: it says so
+// on the console, runs the steps that must not be lost even then (a
+// failure's console line, the temporary files removed) and ends the process
+// by the signal, as it would have ended without the program's handler.
+// Once the run ends by itself (the show's loop has returned), the backstop
+// no longer ends it: what it is doing then (a recording's close, the
+// tracks' save) finishes.
 //
-// In that shut-down, a step that may not end (a close on a disk that
-// stopped answering) names what it finishes (`Finishing`). The first stop
-// request says on the console what the run finishes; a second one ends the
-// run at once, by its signal, from the handler, but only inside such a
-// step: only the steps safe there run first, as at the backstop (`AtOnce`),
-// and what the run was finishing is left as it is. Elsewhere a later
-// request is said on the console and noted: the short steps of the
-// shut-down (the display's mode put back, the temporary files removed)
-// finish, under the backstop's time, and the run ends at once as it enters
-// a step that may not end, as if the request had come then. No request is
-// dropped, and no handler waits for a console that takes nothing.
+// The second stop request. In the shut-down, a step that may not end (a
+// close on a disk that stopped answering) names what it finishes
+// (`Finishing`). The first stop request, in the show or in the shut-down,
+// lets the shut-down finish; in such a step, or as one begins, the console
+// is told what the run finishes and that another request ends it at once.
+// A later request ends the run at once, by its signal, from the handler,
+// but only inside such a step: only the steps safe there run first, as at
+// the backstop (`AtOnce`), and what the run was finishing is left as it is.
+// Elsewhere (as the show ends, in the short steps of the shut-down: the
+// display's mode put back, the temporary files removed, the exit) a later
+// request is said on the console, naming the first, and noted: the short
+// steps finish, under the backstop's time again, and the run ends at once
+// as it enters a step that may not end, as if the request had come then.
+// No request is dropped, and no handler waits for a console that takes
+// nothing.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <string>
 
@@ -70,8 +77,8 @@ int requests();
 // run once each, the last added first, and never in a box's process.
 //
 // The endings at once (the backstop, a second stop request in a step of the
-// shut-down that may not end) run from a signal handler, while the run may be anywhere: only
-// the steps marked for them run there, the last added (or added again)
+// shut-down that may not end) run from a signal handler, while the run may
+// be anywhere: only the steps marked for them run there, the last added (or added again)
 // first. Such a step must be async-signal-safe, and harmless when run again
 // or while the run is inside it. `Only` marks a step that the ending at a
 // checkpoint leaves to the run's own parts (a lock file that the close of
@@ -93,22 +100,18 @@ void checkpoint(const char* where);
 // dialog was quit): checkpoints no longer end the run, and the backstop is
 // disarmed, so that what remains (a recording's close, the tracks' save and
 // a box that says it failed, the exit handlers) is done whole. A signal is
-// still noted; a second stop request arms the backstop again, over the
-// short steps, and ends the run at once in a step that may not end (see
-// above). Called again, it changes nothing.
+// still noted, and a second one acted on as the top of this file says.
+// Called again, it changes nothing.
 void run_ends_by_itself();
 // Whether it does (`run_ends_by_itself` was called).
 bool run_ending_by_itself();
 
 // A step of the run's shut-down that may not end, while this object lives
-// (the innermost one counts): `what` it finishes ("writing the recording's
-// part x.01.avi") and what a stop request that ends the run before it is
-// done leaves (`if_cut`; may be empty). The first stop request in the step,
-// or one before it, says on the console that the run finishes it first and
-// that another stop request ends the run at once; that one ends it, saying
-// what it leaves. A second request that came before the step ends the run
-// as the step begins. Texts longer than the room kept for them (a handler
-// cannot allocate) are cut. On the main thread.
+// (the innermost one counts; see the top of this file): `what` it finishes
+// ("writing the recording's part x.01.avi"), as the console is told, and
+// what a stop request that ends the run before it is done leaves (`if_cut`;
+// may be empty), said as it ends it. Texts longer than the room kept for
+// them (a handler cannot allocate) are cut. On the main thread.
 class Finishing {
 public:
     Finishing(const std::string& what, const std::string& if_cut);
@@ -117,8 +120,19 @@ public:
     Finishing& operator=(const Finishing&) = delete;
 };
 
+// A failure ends the run from where it came (system/fatal.h) and never
+// returns to the step it came in, nor to those around it: they are left
+// here, so that a stop request in the failure's own steps (its box, the
+// exit) is one of the short steps, not one in a step the run no longer
+// does.
+void leave_every_finishing_step();
+
 // "SIGTERM", "SIGINT" or "SIGHUP" ("a stop signal" for another number).
 const char* name_of(int signal_number);
+
+// The stop signals, for a thread or a moment that must not take them
+// (pthread_sigmask). Async-signal-safe.
+sigset_t stop_signal_set();
 
 // A place where a test may hold the run (see `set_pause_hook`); nothing
 // happens there in the program.

@@ -108,6 +108,10 @@ void fail(const char* file, int line, const std::string& message) {
     if (handler()) {
         handler()(report);
     } else {
+        // Nothing returns to the step the failure came in (a recording's
+        // close that failed): a stop request from here on comes in the
+        // failure's own steps (its box, the exit), not in that one.
+        platform::stop_signals::leave_every_finishing_step();
         if (window_restore_hook()) window_restore_hook()();
         // Nothing more is written once the run has failed: recordings are
         // finished now, so that they play whether or not anybody answers the

@@ -57,6 +57,13 @@
 //                           every write of a part's index fails with that
 //                           error, as on a mount gone bad, or on a full file
 //                           system whose cut frees nothing
+//   --hold-box-process      a box's process forked once a stop request was
+//                           noted (SDL forks a second one when a request
+//                           ends the first) is held as it starts, before the
+//                           program's fork hook, as a loaded machine holds a
+//                           new process: it says "Box process held as it
+//                           starts" and goes on once a stop signal is
+//                           pending for it, or comes
 //
 // It says "The show runs" as the show's message loop starts, and as a stop
 // signal ends the run by the program's own ending (not the backstop's, which
@@ -64,6 +71,7 @@
 // A hold lasts test_drivers::kHoldLimitSeconds at most: one that runs out
 // says so ("Hold ran out: ...", drivers/holds.h) and lets the run go on.
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,6 +284,32 @@ void report_gap(int limit_ms, const char* where) {
     last_place = where;
 }
 
+// In a box's process, right after the fork, before the program's own fork
+// hook (registered later, so run later): system calls only. Without that
+// hook blocking them, a stop signal runs the run's handler here.
+std::string box_hold_ran_out;  // composed before any fork
+
+void hold_a_box_process_as_it_starts() {
+    if (stop_signals::noted() == 0) return;
+    const char held[] = "Box process held as it starts\n";
+    if (write(STDOUT_FILENO, held, sizeof held - 1) < 0) return;
+    timespec start{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        sigset_t pending;
+        sigpending(&pending);
+        for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+            if (sigismember(&pending, signal_number)) return;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= test_drivers::kHoldLimitSeconds) {
+            if (write(STDOUT_FILENO, box_hold_ran_out.data(), box_hold_ran_out.size()) < 0) return;
+            return;
+        }
+        const timespec pause_1ms{0, 1000000};
+        nanosleep(&pause_1ms, nullptr);
+    }
+}
+
 int track_write_error = 0;
 
 ssize_t failing_track_write(int, const void*, size_t) {
@@ -294,7 +328,7 @@ int failing_flock(int, int) {
                  "       [--sync-port <n>] [--sync-host <address>] [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n"
                  "       [--hold-at <place> <seconds>] [--backstop <seconds>] [--flock-fails]\n"
                  "       [--track-write-fails EIO|ENOSPC] [--index-write-fails EIO|ENOSPC] [--pause-for <n>]\n"
-                 "       [--console-stops-at <place>]\n",
+                 "       [--console-stops-at <place>] [--hold-box-process]\n",
                  program);
     std::exit(2);
 }
@@ -355,6 +389,11 @@ int main(int argc, char** argv) {
             SyncDevice::set_file_calls({failing_track_write, nullptr});
         } else if (option == "--flock-fails") {
             platform::FileLock::set_lock_call(failing_flock);
+        } else if (option == "--hold-box-process") {
+            box_hold_ran_out = std::string(test_drivers::kHoldRanOut) + "held a box's process as it started for " +
+                               std::to_string(test_drivers::kHoldLimitSeconds) +
+                               " s, and no stop signal came; the run goes on\n";
+            pthread_atfork(nullptr, nullptr, hold_a_box_process_as_it_starts);
         } else if (option == "--index-write-fails" && i + 1 < argc) {
             const std::string error = argv[++i];
             if (error != "EIO" && error != "ENOSPC") usage(argv[0]);

@@ -24,7 +24,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/stop_signals.h"
@@ -114,10 +117,12 @@ TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecon
     const std::string part = std::string(kTitle) + ".01.avi";
     const std::string finishing = "the run ends once it has finished writing the recording's part " + part +
                                   "; another stop request ends it at once (" + std::string(kPartIfCut) + ")\n";
-    const std::string noted_for_later =
-        ", a second stop request: the run still ends as the first one asked, and at once should it come to a step "
-        "that may not end\n";
     using platform::stop_signals::name_of;
+    // Said of a second request before the close, naming the first.
+    const auto noted_for_later = [](int first) {
+        return std::string(", a second stop request: the run still ends as the first one (") + name_of(first) +
+               ") asked, and at once should it come to a step that may not end\n";
+    };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.what);
         TempDir work, out;
@@ -181,7 +186,8 @@ TEST(ShutDownStopRequestE2ETest, TheFirstRequestLetsTheShutDownFinishAndTheSecon
         if (cut && row.console == Console::Open) {
             const int last = row.status - 128;
             if (ends_as_the_close_begins) {
-                EXPECT_NE(output.find(std::string(name_of(last)) + noted_for_later), std::string::npos) << output;
+                EXPECT_NE(output.find(std::string(name_of(last)) + noted_for_later(first)), std::string::npos)
+                    << output;
             }
             EXPECT_NE(output.find(std::string(name_of(last)) +
                                   ", a second stop request: the run ends now, before it has finished writing the "
@@ -247,6 +253,121 @@ TEST(ShutDownStopRequestE2ETest, ABoxThatNothingCanCloseIsEndedByTheSecondReques
                           "check your directory structure!\n"),
               std::string::npos)
         << output;
+}
+
+// How many lines of `output` hold `text`.
+int lines_with(const std::string& output, const std::string& text) {
+    int count = 0;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) count += line.find(text) != std::string::npos;
+    return count;
+}
+
+// Whether the process has ended (gone, or a zombie nobody reaped yet),
+// waiting up to `seconds` for it.
+bool wait_until_ended(pid_t process, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const std::string stat = read_file("/proc/" + std::to_string(process) + "/stat");
+        const size_t name_end = stat.rfind(')');
+        if (stat.empty() || (name_end != std::string::npos && stat.compare(name_end, 3, ") Z") == 0)) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// The show shown at 320x180 ends by Escape (pressed until the run takes
+// it), and `taken` says the run took it.
+bool escape_the_show(const VirtualDisplay& display, ProgramRun& run, const std::function<bool(double)>& taken) {
+    if (!run.signal_program(SIGUSR1)) return false;
+    const std::string show = wait_for_window(display, kTitle, [](const Geometry& g) { return g.width == 320; }, 60);
+    return !show.empty() && press_until(display, run, show, "Escape", taken);
+}
+
+// A recording whose close fails (its index cannot be written) fails the
+// run in the shut-down: the failure leaves the step it came in, so that a
+// second stop request in its exit (held at its end, as a slow exit handler
+// holds it) is told as one in the short steps, naming the first, and the
+// run ends with the failure's status. (The run ended at once, by the
+// second request's signal, saying that it had not finished the close that
+// had failed and been reported.)
+TEST(ShutDownStopRequestE2ETest, ASecondRequestInTheExitOfAFailureInTheShutDownLeavesItsStatus) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const std::string part = std::string(kTitle) + ".01.avi";
+    const struct {
+        const char* what;
+        ShowEndsBy show_ends_by;  // by Escape, the failure's box waits for the first request
+    } rows[] = {
+        {"SIGTERM in the show, the close fails, Ctrl+C in the failure's exit", ShowEndsBy::Signal},
+        {"Escape, the close fails, SIGTERM closes its box, Ctrl+C in the failure's exit", ShowEndsBy::Escape},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir work, out;
+        ProgramRun run(held_debug_recording(
+            display, work.path(), out.file("run.txt"),
+            {"--index-write-fails", "EIO", "--backstop", "600", "--pause-at", "failure's end", "--pause-for", "2"}));
+        ASSERT_TRUE(run.wait_for_line("Paused at recording progress", 120)) << run.output();
+        if (row.show_ends_by == ShowEndsBy::Signal) {
+            ASSERT_TRUE(run.signal_program(SIGTERM));
+        } else {
+            ASSERT_TRUE(escape_the_show(display, run, [&](double seconds) {
+                return !wait_for_error_box(display, run, seconds, screenshot_path(out.path(), "failed.png")).id.empty();
+            })) << run.output();
+            ASSERT_TRUE(run.signal_program(SIGTERM));
+        }
+        ASSERT_TRUE(run.wait_for_line("Paused at failure's end", 120)) << run.output();
+        ASSERT_TRUE(run.signal_program(SIGINT));
+        EXPECT_EQ(run.wait(60), 1) << run.output();
+
+        const std::string output = run.output();
+        EXPECT_EQ(fatal_lines_with(output, "Failed to finish video file " + part + ": Input/output error"), 1)
+            << output;
+        EXPECT_EQ(lines_with(output, "SIGINT, a second stop request: the run still ends as the first one (SIGTERM) "
+                                     "asked, and at once should it come to a step that may not end"),
+                  1)
+            << output;
+        EXPECT_EQ(output.find("before it has finished"), std::string::npos) << output;
+        // The part as its last chunk left it.
+        expect_parts_play_whole(work.path(), kTitle, false);
+        EXPECT_FALSE(fs::exists(work.file(std::string(".") + kTitle + ".avi.lock"))) << "the lock file was left";
+    }
+}
+
+// A failure's box waits in the shut-down; Ctrl+C (which reaches the box's
+// process too) closes it, and SDL at once forks a new process to show the
+// box again. That process is held as it starts, where a loaded machine may
+// leave a new process for a while, and a second Ctrl+C lands there: the run
+// ends at once, by it, saying so once. (Until the box's fork hook had set
+// the stop signals to their default, the new process was a copy of the run
+// with its handler: it ended the run a second time there, the line twice.)
+TEST(ShutDownStopRequestE2ETest, ASecondCtrlCAsABoxsNewProcessStartsEndsTheRunOnce) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    TempDir work, out;
+    ProgramRun run(held_debug_recording(display, work.path(), out.file("run.txt"),
+                                        {"--index-write-fails", "EIO", "--backstop", "600", "--hold-box-process"}));
+    ASSERT_TRUE(run.wait_for_line("Paused at recording progress", 120)) << run.output();
+    ASSERT_TRUE(escape_the_show(display, run, [&](double seconds) {
+        return !wait_for_error_box(display, run, seconds, screenshot_path(out.path(), "failed.png")).id.empty();
+    })) << run.output();
+
+    ASSERT_FALSE(run.signal_program_and_its_children(SIGINT).empty());
+    ASSERT_TRUE(run.wait_for_line("Box process held as it starts", 60)) << run.output();
+    const std::vector<pid_t> reached = run.signal_program_and_its_children(SIGINT);
+    ASSERT_GE(reached.size(), 2u) << "the box's new process was not there\n" << run.output();
+    EXPECT_EQ(run.wait(60), 128 + SIGINT) << run.output();
+    for (pid_t process : reached) EXPECT_TRUE(wait_until_ended(process, 60)) << "process " << process << " is left";
+
+    const std::string output = run.output();
+    EXPECT_EQ(lines_with(output, ": the run ends now"), 1) << output;
+    EXPECT_EQ(lines_with(output, "SIGINT, a second stop request: the run ends now, before it has finished with the box "
+                                 "\"Error in file "),
+              1)
+        << output;
+    EXPECT_EQ(fatal_lines_with(output, "Failed to finish video file "), 1) << output;
+    EXPECT_FALSE(fs::exists(work.file(std::string(".") + kTitle + ".avi.lock"))) << "the lock file was left";
 }
 
 }  // namespace

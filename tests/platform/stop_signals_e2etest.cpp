@@ -702,12 +702,70 @@ TEST(StopSignalFullScreenE2ETest, ASecondRequestOutsideAStepThatMayNotEndLetsThe
         }
         if (row.requests == Requests::AsTheShutDownBegins || row.requests == Requests::InAStepThatHangs) {
             EXPECT_NE(output.find(std::string(platform::stop_signals::name_of(row.second)) +
-                                  ", a second stop request: the run still ends as the first one asked, and at "
-                                         "once should it come to a step that may not end\n"),
+                                  ", a second stop request: the run still ends as the first one (" +
+                                  platform::stop_signals::name_of(row.first) +
+                                  ") asked, and at once should it come to a step that may not end\n"),
                       std::string::npos)
                 << output;
         }
         std::printf("[          ] %-75s status %3d\n", row.what, status);
+    }
+}
+
+// Where a step keeps the run from its end after a stop request (the show
+// stuck in a frame, before the shut-down; a short step of the shut-down
+// stuck after a second request), the backstop ends it: it says in one line
+// why, and leaves nothing in the temporary folder (an archive-writing run
+// stages its archive there). The driver holds the step, and gives the
+// backstop two seconds. (The backstop ended the run without a word, the
+// staged archive left in TMPDIR.)
+TEST(StopSignalBackstopE2ETest, TheBackstopSaysWhyItEndsTheRunAndLeavesNoTemporaryFile) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const struct {
+        const char* what;
+        const char* held_at;            // the step that hangs
+        std::vector<int> requests;      // the first in the show, the second once the step holds
+        const char* said;               // the backstop's line, after its timestamp
+        int status;
+    } rows[] = {
+        {"SIGTERM in a show stuck in a frame", "show loop", {SIGTERM},
+         "SIGTERM: the run did not end within 2 s of the stop request; it ends now\n", 128 + SIGTERM},
+        {"SIGTERM in the show, Ctrl+C while a short step of its shut-down hangs", "show ended", {SIGTERM, SIGINT},
+         "SIGINT: the shut-down did not end within the 2 s it had after a second stop request; the run ends now\n",
+         128 + SIGINT},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir work, out, temp, runtime;
+        // The loose files, which the run packs into its archive.
+        fs::create_directory_symlink(binary_path("run/debug/data"), work.file("data"));
+        ProgramRun::Options options =
+            ProgramRun::Options::in_folder(binary_path("program_driver"), work.path(), &display);
+        options.output_file = out.file("output.txt");
+        options.environment = {{"TMPDIR", temp.path()}, {"XDG_RUNTIME_DIR", runtime.path()}};
+        options.arguments = {std::to_string(kDebug.id), "--answer", "run", "320x180", "--data-mode", "2",
+                             "--backstop", "2", "--hold-at", row.held_at, "600"};
+        ProgramRun program(options);
+        ASSERT_TRUE(program.wait_for_line("The show runs", kPhaseSeconds)) << program.output();
+        ASSERT_FALSE(fs::is_empty(temp.path())) << "no archive staged";
+        ASSERT_TRUE(program.signal_program(row.requests[0]));
+        ASSERT_TRUE(program.wait_for_line(std::string("Stop request noted at ") + row.held_at, 60)) << program.output();
+        if (row.requests.size() > 1) {
+            ASSERT_TRUE(program.signal_program(row.requests[1]));
+        }
+        EXPECT_EQ(program.wait(60), row.status) << program.output();
+
+        const std::string output = program.output();
+        EXPECT_EQ(lines_starting(output, "Ended by "), 0) << "the program's own ending ran:\n" << output;
+        EXPECT_NE(output.find(std::string(" ") + row.said), std::string::npos) << output;
+        std::string temporary;
+        for (const auto& entry : fs::directory_iterator(temp.path()))
+            temporary += " \"" + entry.path().filename().string() + "\"";
+        EXPECT_TRUE(temporary.empty()) << "left in its temporary folder:" << temporary;
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(work.path())) left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{"data", "data.tlx"}));
     }
 }
 

@@ -111,9 +111,10 @@ void say_at_the_backstop() {
 }
 
 // A step that never reaches a checkpoint after the signal: the backstop ends
-// the process by the signal, with only the ending's steps that must not be
-// lost even then.
+// the process by the signal, saying why, with only the ending's steps that
+// must not be lost even then.
 void stuck_after_the_signal() {
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // the console, where the death test reads
     stop_signals::take(1);
     stop_signals::add_ending_step(say_at_the_backstop, stop_signals::AtOnce::RunsToo);
     stop_signals::add_ending_step(ending);
@@ -123,7 +124,11 @@ void stuck_after_the_signal() {
 
 TEST(StopSignalsDeathTest, ARunThatReachesNoCheckpointIsEndedByTheBackstop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(stuck_after_the_signal(), ::testing::KilledBySignal(SIGTERM), "^\\[a failure's line\\]\n$");
+    EXPECT_EXIT(stuck_after_the_signal(), ::testing::KilledBySignal(SIGTERM),
+                ::testing::MatchesRegex("^[-0-9: ]{24}" +
+                                        escaped("SIGTERM: the run did not end within 1 s of the stop request; it "
+                                                "ends now\n[a failure's line]\n") +
+                                        "$"));
 }
 
 // Once the run ends by itself (the show's loop has returned), a signal,
@@ -160,9 +165,9 @@ TEST(StopSignalsDeathTest, OnceTheRunEndsByItselfNoBackstopIsArmedAndCheckpoints
 // ending at once (a box's text, the lock file's removal), without the
 // others (which may wait on the very step that does not return), and
 // without finishing the step. One that comes before such a step (as the
-// show ends, or in the short steps of the shut-down) is said when it comes
-// and acted on as the step begins; one in short steps that then hang is
-// left to the backstop.
+// show ends, or in the short steps of the shut-down) is said when it comes,
+// naming the first, and acted on as the step begins; one in short steps
+// that then hang is left to the backstop, which says so.
 enum class Moment { InTheShow, InTheShortSteps, AsTheStepBegins, InTheStep };
 
 struct Request {
@@ -229,8 +234,10 @@ TEST(StopSignalsDeathTest, ASecondStopRequestEndsAStepThatMayNotEndAtOnceWithOnl
         "it at once (the part plays every frame written)";
     const std::string told_shut_down = "SIGTERM: the run ends once it has finished its shut-down";
     const std::string later =
-        "SIGINT, a second stop request: the run still ends as the first one asked, and at once should it come to a "
-        "step that may not end";
+        "SIGINT, a second stop request: the run still ends as the first one (SIGTERM) asked, and at once should it "
+        "come to a step that may not end";
+    const std::string backstop =
+        "SIGINT: the shut-down did not end within the 1 s it had after a second stop request; the run ends now";
     const std::string ended =
         "SIGINT, a second stop request: the run ends now, before it has finished writing the recording's part "
         "x.01.avi; the part plays every frame written";
@@ -256,13 +263,14 @@ TEST(StopSignalsDeathTest, ASecondStopRequestEndsAStepThatMayNotEndAtOnceWithOnl
         {"one in the show, another in the short steps",
          {{Moment::InTheShow, SIGTERM}, {Moment::InTheShortSteps, SIGINT}}, false,
          then({"[short steps]", later, ended}, at_once), SIGINT},
-        // The backstop's ending: the steps at once, nothing said of a step.
+        // The backstop's ending: its line and the steps at once, nothing said
+        // of a step.
         {"one in the show, another in short steps that hang",
          {{Moment::InTheShow, SIGTERM}, {Moment::InTheShortSteps, SIGINT}}, true,
-         then({"[short steps]", later}, at_once), SIGINT},
+         then({"[short steps]", later, backstop}, at_once), SIGINT},
         {"both as the show ends, then short steps that hang",
-         {{Moment::InTheShow, SIGTERM}, {Moment::InTheShow, SIGINT}}, true, then({later, "[short steps]"}, at_once),
-         SIGINT},
+         {{Moment::InTheShow, SIGTERM}, {Moment::InTheShow, SIGINT}}, true,
+         then({later, "[short steps]", backstop}, at_once), SIGINT},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,6 +281,34 @@ TEST(StopSignalsDeathTest, ASecondStopRequestEndsAStepThatMayNotEndAtOnceWithOnl
             EXPECT_EXIT(shut_down_with_requests(c), ::testing::KilledBySignal(c.killed_by),
                         ::testing::MatchesRegex(console));
     }
+}
+
+// A failure in a step that may not end (a recording's close that fails)
+// never returns to it, nor to the steps around it: it leaves them all, and
+// a second request in the failure's own steps (its exit) is one of the
+// short steps, said and noted, and the run ends as the failure ends it.
+void fails_in_a_step_that_may_not_end() {
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // the console, where the death test reads
+    stop_signals::take(60);
+    stop_signals::run_ends_by_itself();
+    const stop_signals::Finishing save("saving the sync tracks", "");
+    const stop_signals::Finishing close("writing the recording's part x.01.avi", "");
+    raise(SIGTERM);
+    stop_signals::leave_every_finishing_step();  // as the failure does
+    raise(SIGINT);
+    say("[the failure's exit]\n");
+    _exit(1);
+}
+
+TEST(StopSignalsDeathTest, AFailureLeavesTheStepsThatMayNotEndItCameIn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(fails_in_a_step_that_may_not_end(), ::testing::ExitedWithCode(1),
+                ::testing::MatchesRegex(console_of(
+                    {"SIGTERM: the run ends once it has finished writing the recording's part x.01.avi; another stop "
+                     "request ends it at once",
+                     "SIGINT, a second stop request: the run still ends as the first one (SIGTERM) asked, and at once "
+                     "should it come to a step that may not end",
+                     "[the failure's exit]"})));
 }
 
 // A console that takes nothing (a pipe whose reader stopped) keeps no

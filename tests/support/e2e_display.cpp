@@ -400,11 +400,33 @@ std::string ProgramRun::output() {
     return text + crash_report_;
 }
 
-bool ProgramRun::signal_program(int signal) {
+pid_t ProgramRun::program_pid() const {
     const std::string pid = std::to_string(process_.pid());
-    const pid_t program = static_cast<pid_t>(std::atoi(read_file("/proc/" + pid + "/task/" + pid + "/children").c_str()));
+    return static_cast<pid_t>(std::atoi(read_file("/proc/" + pid + "/task/" + pid + "/children").c_str()));
+}
+
+bool ProgramRun::signal_program(int signal) {
+    const pid_t program = program_pid();
     // (0 would signal the test's own process group.)
     return program > 0 && kill(program, signal) == 0;
+}
+
+std::vector<pid_t> ProgramRun::signal_program_and_its_children(int signal) {
+    const pid_t program = program_pid();
+    if (program <= 0) return {};
+    // All of them found first: once the program has taken the signal, it
+    // may be gone with the list of its children.
+    std::vector<pid_t> group = {program};
+    std::error_code ec;
+    const std::string tasks = "/proc/" + std::to_string(program) + "/task";
+    for (std::filesystem::directory_iterator it(tasks, ec), end; !ec && it != end; it.increment(ec)) {
+        std::istringstream children(read_file(it->path().string() + "/children"));
+        for (pid_t child = 0; children >> child;) group.push_back(child);
+    }
+    std::vector<pid_t> reached;
+    for (pid_t process : group)
+        if (kill(process, signal) == 0) reached.push_back(process);
+    return reached;
 }
 
 // --- windows ---------------------------------------------------------------------------

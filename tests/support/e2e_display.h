@@ -151,6 +151,11 @@ public:
     // Sends the signal to the program alone (its watcher's child, as a
     // script's signal reaches it); false when it is gone.
     bool signal_program(int signal);
+    // Sends it to the program and to the processes it started (a box's), as
+    // Ctrl+C in a terminal reaches its whole foreground group (not to the
+    // watcher, which would pass it on once more). The processes it reached,
+    // the program first; none when the program is gone.
+    std::vector<pid_t> signal_program_and_its_children(int signal);
 
     // Its console output. A program that a crash ended (a signal that dumps
     // core: SIGSEGV, SIGBUS, SIGABRT, ...) is followed by the backtrace of
@@ -167,6 +172,8 @@ public:
     bool wait_for_text(const std::string& text, double seconds);
 
 private:
+    // The program: the watcher's child; 0 when it is gone.
+    pid_t program_pid() const;
     // Until `said` holds, for up to `seconds`, or the program ends: `said`.
     bool wait_until(const std::function<bool()>& said, double seconds);
 

@@ -1,8 +1,11 @@
 #include "util/data/data.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -303,11 +306,39 @@ std::string printable(const uint8_t* bytes, size_t size) {
     return text;
 }
 
+namespace {
+
+// The temporary files' names held ready for an ending at once (the
+// backstop's, from a signal handler, which can neither allocate nor walk
+// the list): each name is written into its room before the count shows it.
+// A name that finds no room (a ninth, or one longer than a path may be) is
+// left to the ending's own step.
+constexpr int kMostTempFilesAtOnce = 8;
+char temp_files_at_once[kMostTempFilesAtOnce][PATH_MAX];
+std::atomic<int> temp_files_at_once_count{0};
+
+// Async-signal-safe.
+void remove_temp_files_at_once() {
+    const int count = temp_files_at_once_count.load();
+    for (int i = 0; i < count; ++i) unlink(temp_files_at_once[i]);
+}
+
+void hold_for_an_ending_at_once(const std::string& name) {
+    const int count = temp_files_at_once_count.load();
+    if (count == kMostTempFilesAtOnce || name.size() >= PATH_MAX) return;
+    std::memcpy(temp_files_at_once[count], name.c_str(), name.size() + 1);
+    temp_files_at_once_count = count + 1;
+}
+
+}  // namespace
+
 const std::vector<std::string>& temp_files() { return state().temp_files; }
 
 void add_temp_file(const std::string& name) {
     platform::stop_signals::add_ending_step(remove_temp_files);
+    platform::stop_signals::add_ending_step(remove_temp_files_at_once, platform::stop_signals::AtOnce::Only);
     state().temp_files.push_back(name);
+    hold_for_an_ending_at_once(name);
 }
 
 void remove_temp_files() {
@@ -344,6 +375,7 @@ void reset() {
     // The temporary files go with the list that names them; a test that
     // forgot them would leave one in the temp folder at every run.
     remove_temp_files();
+    temp_files_at_once_count = 0;
     State& s = state();
     for (const std::unique_ptr<DataFileEntry>& entry : s.entries) std::free(entry->data);
     s = State{};

@@ -98,8 +98,8 @@ void write_archive(const std::string& path);
 std::string unfinished_archive_prefix(const std::string& path);
 
 // Temporary files made by the data layer, deleted at the end of the run, on
-// Escape during loading and by a run's ending on a stop signal (failures
-// ignored; the list is kept).
+// Escape during loading and by a run's ending on a stop signal, the
+// backstop's included (failures ignored; the list is kept).
 const std::vector<std::string>& temp_files();
 void add_temp_file(const std::string& name);
 void remove_temp_files();
