@@ -342,6 +342,10 @@ void add_temp_file(const std::string& name) {
 }
 
 void remove_temp_files() {
+    // Gone, their names are nobody's: an ending at once after this (the
+    // backstop over the exit's steps) must not remove a file another
+    // program has made under one of them since.
+    temp_files_at_once_count = 0;
     for (const std::string& name : state().temp_files) std::remove(name.c_str());
 }
 
@@ -375,7 +379,6 @@ void reset() {
     // The temporary files go with the list that names them; a test that
     // forgot them would leave one in the temp folder at every run.
     remove_temp_files();
-    temp_files_at_once_count = 0;
     State& s = state();
     for (const std::unique_ptr<DataFileEntry>& entry : s.entries) std::free(entry->data);
     s = State{};

@@ -2,11 +2,14 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "data_fixture.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -424,6 +427,34 @@ TEST_F(ExportTest, NeedsReadMode) {
         EXPECT_FATAL(DataFile::export_mp3(), "Failed assert DataFileMode::Read == mode\n DataFileMode::Read is 1\n mode is " +
                                                  std::to_string(mode));
     }
+}
+
+// The backstop's ending removes the temporary files from a signal handler,
+// by names it holds ready. Once the run's own step has removed them, those
+// names are nobody's: a file another program made since under one of them
+// stays.
+void backstop_after_the_temporary_files_went(const std::string& name) {
+    platform::stop_signals::take(1);
+    DataFile::add_temp_file(name);
+    std::ofstream(name) << "the run's";
+    DataFile::remove_temp_files();
+    std::ofstream(name) << "another program's";
+    raise(SIGTERM);
+    for (;;) pause();
+}
+
+TEST(TemporaryFilesDeathTest, TheBackstopRemovesNoFileUnderANameTheRunHadRemovedAlready) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The death test's process runs this body again: it takes the name the
+    // test made, from the environment it inherits.
+    if (!std::getenv("ZEMBLA_TEST_TEMP_NAME"))
+        setenv("ZEMBLA_TEST_TEMP_NAME",
+               (std::filesystem::temp_directory_path() / ("tlx-test-" + std::to_string(getpid()))).c_str(), 1);
+    const std::string name = std::getenv("ZEMBLA_TEST_TEMP_NAME");
+    EXPECT_EXIT(backstop_after_the_temporary_files_went(name), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(read_file(name), "another program's");
+    std::filesystem::remove(name);
+    unsetenv("ZEMBLA_TEST_TEMP_NAME");
 }
 
 }  // namespace
