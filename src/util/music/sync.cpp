@@ -131,7 +131,8 @@ struct SaveTarget {
     std::string name;
     Fd file;
     struct stat old = {};
-    // Whether the file could be read whole at its opening, and its bytes.
+    // A file with other names: whether it could be read whole at its
+    // opening, and its bytes.
     bool read_whole = false;
     std::vector<uint8_t> before;
 };
@@ -146,9 +147,11 @@ bool open_old_file(SaveTarget* target) {
         target->file.reset(::openat(at, target->name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!target->file || ::fstat(target->file.get(), &target->old) != 0 || !S_ISREG(target->old.st_mode))
         return false;
-    target->before.resize(static_cast<size_t>(target->old.st_size));
-    target->read_whole = ::pread(target->file.get(), target->before.data(), target->before.size(), 0) ==
-                         static_cast<ssize_t>(target->before.size());
+    if (target->old.st_nlink > 1) {  // to be written in place: its bytes, to put back should that fail
+        target->before.resize(static_cast<size_t>(target->old.st_size));
+        target->read_whole = ::pread(target->file.get(), target->before.data(), target->before.size(), 0) ==
+                             static_cast<ssize_t>(target->before.size());
+    }
     return true;
 }
 
@@ -184,14 +187,17 @@ bool find_target(const std::string& path, SaveTarget* target) {
 // The name of an unfinished file for the file `name`, with `unique` as its
 // own characters: the name, the mark and those; or, where that is longer
 // than the names the folder takes, as much of the name's beginning as fits
-// (whole characters) and the mark that says the name is cut.
+// (whole characters) and the mark that says the name is cut. "" where not
+// even a character of it fits.
 std::string unfinished_name(const std::string& name, const std::string& unique, int folder,
                             SyncDevice::UnfinishedName form) {
     if (form == SyncDevice::UnfinishedName::Whole) return name + SyncDevice::kUnfinishedMark + unique;
-    const long most = ::fpathconf(folder, _PC_NAME_MAX);
-    size_t keep = std::min(name.size(), (most > 0 ? static_cast<size_t>(most) : NAME_MAX) - kMarkLength - unique.size());
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+    const size_t most = limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+    if (most <= kMarkLength + unique.size()) return "";
+    size_t keep = std::min(name.size(), most - kMarkLength - unique.size());
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    return name.substr(0, keep) + SyncDevice::kUnfinishedCutMark + unique;
+    return keep == 0 ? "" : name.substr(0, keep) + SyncDevice::kUnfinishedCutMark + unique;
 }
 
 // Gives the new file `file` the owner and group of the old one, where the
@@ -248,6 +254,7 @@ Written write_file(const std::string& path, const std::vector<uint8_t>& bytes, R
     Fd file;
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
         unfinished = unfinished_name(target.name, unique_characters(), target.folder.get(), form);
+        if (unfinished.empty()) return Written::No;
         file.reset(::openat(target.folder.get(), unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                             exists ? 0600 : 0666));
         if (file || errno == EEXIST) continue;

@@ -144,10 +144,12 @@ public:
     // and, where the process may set them, its owner and group; where the
     // group stays the saver's, its permissions become those of all others. A
     // file with other names (hard links) is written in place once its new
-    // bytes are whole beside it, which a save cut short there leaves. Refused
-    // (-1, nothing written): a file the process may not write, a folder it
-    // may not write, anything but a file at the path (a folder, a device).
-    // The folder is flushed too, as save_track_files does.
+    // bytes are whole beside it, which a save cut short there leaves; a write
+    // in place that fails puts the old bytes back, or, where it cannot,
+    // leaves the new ones beside it. Refused (-1, nothing written): a file
+    // the process may not write, one in a folder it may not write, anything
+    // but a file at the path (a folder, a device). The folder is flushed
+    // too, as save_track_files does.
     static int save_track_file(const std::string& path, const std::vector<uint8_t>& bytes);
     // The track's keys, encoded, saved as above.
     static int save_track_file(const SyncTrack& track, const std::string& path);

@@ -119,9 +119,10 @@ std::map<std::string, std::string> folder_entries(const fs::path& folder) {
 }
 
 // The user whose saves the cases that depend on who saves make. Root may
-// write any file, so where the tests run as root these saves run in a child
-// process as `nobody` (in the groups given as well); where they run as a
-// user, that user saves in the test's own process, in the user's groups.
+// write any file and give it any owner, so where the tests run as root these
+// saves run in a child process as `nobody`, in the group `kJoined` as well;
+// where they run as a user, that user saves in the test's own process, in
+// the user's groups.
 struct Saver {
     static constexpr uid_t kNobody = 65534;
     static constexpr gid_t kNogroup = 65534;
@@ -513,7 +514,7 @@ TEST(SyncDeviceFiles, ASaveKeepsTheFilesModeAndItsOwnerAndGroupWhereItMay) {
         SCOPED_TRACE(c.what);
         const bool needs_root = c.by == SavedBy::Root || c.owner == Who::Other || c.group == Who::Other;
         if (needs_root && !Saver::root()) {
-            std::printf("[   NOTE   ] %s: not run, only root makes another's file\n", c.what);
+            std::printf("[   NOTE   ] %s: not run, only root gives a file another's owner or group\n", c.what);
             continue;
         }
         if ((c.group == Who::Joined) && joined == static_cast<gid_t>(-1)) {
