@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <climits>
 #include <filesystem>
 #include <random>
 #include <string_view>
@@ -76,10 +76,11 @@ private:
     int fd_;
 };
 
-// The folders a save renamed files into, each held open once, to be
-// flushed once the save has renamed its last file: until a folder is on the
-// disk, a power cut may leave the old file under the name.
-class RenamedInto {
+// The folders a save renamed files into (or removed an unfinished file
+// from), each held open once, to be flushed once the save has renamed its
+// last file: until a folder is on the disk, a power cut may leave the old
+// file under the name.
+class ChangedFolders {
 public:
     void add(Fd folder) {
         struct stat st;
@@ -124,8 +125,11 @@ Fd open_folder(int at, const std::string& path) {
 constexpr int kMaxLinks = 40;
 
 // Where a save puts a track file: past every link, the folder that holds it
-// (held open) and its name there, with the file as it was before the save,
-// open for writing, when there is one.
+// and its name there, with the file as it was before the save, open for
+// writing, when there is one. The folder is held open, so that the
+// unfinished file is renamed in the folder it was made in: the file goes
+// whole into one folder, even when a build swaps another track folder in
+// meanwhile.
 struct SaveTarget {
     Fd folder;
     std::string name;
@@ -242,7 +246,7 @@ InPlace write_in_place(SaveTarget* target, const std::vector<uint8_t>& bytes) {
 enum class Written { Yes, FolderGone, No };
 
 // One attempt at `save_one_file`'s work, on a target looked up anew.
-Written write_file(const std::string& path, const std::vector<uint8_t>& bytes, RenamedInto* renamed_into) {
+Written write_file(const std::string& path, const std::vector<uint8_t>& bytes, ChangedFolders* changed) {
     SaveTarget target;
     if (!find_target(path, &target)) return Written::No;
     const bool exists = static_cast<bool>(target.file);
@@ -281,7 +285,8 @@ Written write_file(const std::string& path, const std::vector<uint8_t>& bytes, R
         // them. Where that fails and its old bytes cannot be put back, the
         // new ones stay beside it, their only whole copy.
         const InPlace in_place = write_in_place(&target, bytes);
-        if (in_place != InPlace::Failed) ::unlinkat(folder, unfinished.c_str(), 0);
+        if (in_place != InPlace::Failed && ::unlinkat(folder, unfinished.c_str(), 0) == 0)
+            changed->add(std::move(target.folder));
         return in_place == InPlace::Written ? Written::Yes : Written::No;
     }
     ok = ok && ::renameat(folder, unfinished.c_str(), folder, target.name.c_str()) == 0;
@@ -289,16 +294,16 @@ Written write_file(const std::string& path, const std::vector<uint8_t>& bytes, R
         ::unlinkat(folder, unfinished.c_str(), 0);
         return Written::No;
     }
-    renamed_into->add(std::move(target.folder));
+    changed->add(std::move(target.folder));
     return Written::Yes;
 }
 
-// Saves one file (SyncDevice::save_track_file), the folders renamed into
-// noted in `renamed_into` for the save's flush: 0 or -1. A folder removed
+// Saves one file (SyncDevice::save_track_file), the folders it changed
+// noted in `changed` for the save's flush: 0 or -1. A folder removed
 // between the look and the write (a build's) is looked up again.
-int save_one_file(const std::string& path, const std::vector<uint8_t>& bytes, RenamedInto* renamed_into) {
+int save_one_file(const std::string& path, const std::vector<uint8_t>& bytes, ChangedFolders* changed) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const Written written = write_file(path, bytes, renamed_into);
+        const Written written = write_file(path, bytes, changed);
         if (written != Written::FolderGone) return written == Written::Yes ? 0 : -1;
     }
     return -1;
@@ -392,7 +397,7 @@ std::vector<SyncDevice::FileToSave> SyncDevice::files_to_save() const {
 }
 
 int SyncDevice::save_track_files(const std::vector<FileToSave>& files) {
-    RenamedInto folders;
+    ChangedFolders folders;
     int result = 0;
     for (const FileToSave& file : files)
         if (save_one_file(file.path, file.bytes, &folders) != 0) {

@@ -123,9 +123,9 @@ public:
     // tracks' order.
     std::vector<FileToSave> files_to_save() const;
     // Writes each file as `save_track_file` does, in order, stopping at the
-    // first failure (-1), and then flushes each folder that a file was
-    // renamed into, once, so that the save survives a power cut once it has
-    // ended; a flush that fails fails the save.
+    // first failure (-1), and then flushes each folder it renamed a file
+    // into (or removed one from), once, so that the save survives a power
+    // cut once it has ended; a flush that fails fails the save.
     static int save_track_files(const std::vector<FileToSave>& files);
     // Writes the track's file whole under another name in its folder (the
     // file's name, kUnfinishedMark and six letters or digits), flushed to the
