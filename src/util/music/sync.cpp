@@ -1,26 +1,31 @@
 #include "util/music/sync.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "platform/stop_signals.h"
 #include "system/fatal.h"
 #include "util/data/data.h"
 
-const char* const SyncDevice::kUnfinishedMark = ".unfinished-";
-
 namespace {
 
 constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kUniqueLength = 6;
+constexpr size_t kMarkLength = sizeof SyncDevice::kUnfinishedMark - 1;
+static_assert(sizeof SyncDevice::kUnfinishedCutMark - 1 == kMarkLength, "the two marks are told apart in one place");
 
 SyncFileCalls& file_calls() {
     static SyncFileCalls calls = {::write, ::fsync};
@@ -46,6 +51,262 @@ bool write_all(int fd, const std::vector<uint8_t>& bytes) {
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+// A file descriptor, closed with the object.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes it now; false when the close reports a failure.
+    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    int fd_;
+};
+
+// The folders a save renamed files into (or removed an unfinished file
+// from), each held open once, to be flushed once the save has renamed its
+// last file: until a folder is on the disk, a power cut may leave the old
+// file under the name.
+class ChangedFolders {
+public:
+    void add(Fd folder) {
+        struct stat st;
+        if (::fstat(folder.get(), &st) != 0) {
+            failed_ = true;
+            return;
+        }
+        for (const Held& held : held_)
+            if (held.device == st.st_dev && held.inode == st.st_ino) return;
+        held_.push_back({st.st_dev, st.st_ino, std::move(folder)});
+    }
+    // 0, or -1 when a folder could not be flushed.
+    int flush() {
+        bool ok = !failed_;
+        for (Held& held : held_) ok = file_calls().sync(held.folder.get()) == 0 && ok;
+        return ok ? 0 : -1;
+    }
+
+private:
+    struct Held {
+        dev_t device;
+        ino_t inode;
+        Fd folder;
+    };
+    std::vector<Held> held_;
+    bool failed_ = false;
+};
+
+// The folder and the name of a path ("." for a bare name).
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+Fd open_folder(int at, const std::string& path) {
+    return Fd(::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// How many links a save follows from a track file's path, as the system
+// does for a path (a loop of links is given up).
+constexpr int kMaxLinks = 40;
+
+// Where a save puts a track file: past every link, the folder that holds it
+// and its name there, with the file as it was before the save, open for
+// writing, when there is one. The folder is held open, so that the
+// unfinished file is renamed in the folder it was made in: the file goes
+// whole into one folder, even when a build swaps another track folder in
+// meanwhile.
+struct SaveTarget {
+    Fd folder;
+    std::string name;
+    Fd file;
+    struct stat old = {};
+    // A file with other names: whether it could be read whole at its
+    // opening, and its bytes.
+    bool read_whole = false;
+    std::vector<uint8_t> before;
+};
+
+// Opens the file the save goes over for writing, as the save did before it
+// renamed: a file the process may not write (its mode, a read-only mount)
+// refuses the save. False then.
+bool open_old_file(SaveTarget* target) {
+    const int at = target->folder.get();
+    target->file.reset(::openat(at, target->name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!target->file && errno == EACCES)  // a file the saver may write but not read
+        target->file.reset(::openat(at, target->name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!target->file || ::fstat(target->file.get(), &target->old) != 0 || !S_ISREG(target->old.st_mode))
+        return false;
+    if (target->old.st_nlink > 1) {  // to be written in place: its bytes, to put back should that fail
+        target->before.resize(static_cast<size_t>(target->old.st_size));
+        target->read_whole = ::pread(target->file.get(), target->before.data(), target->before.size(), 0) ==
+                             static_cast<ssize_t>(target->before.size());
+    }
+    return true;
+}
+
+// Looks the track file at `path` up, following links the way the system
+// does: a relative link's target is taken from the link's own folder, and a
+// link whose target is missing gets it made, as opening it for writing did.
+// False where the save is refused.
+bool find_target(const std::string& path, SaveTarget* target) {
+    auto [folder, name] = split_path(path);
+    if (name.empty()) return false;
+    target->folder = open_folder(AT_FDCWD, folder);
+    if (!target->folder) return false;
+    for (int links = 0;; ++links) {
+        target->name = name;
+        struct stat st;
+        if (::fstatat(target->folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;  // a new file
+        if (!S_ISLNK(st.st_mode)) return S_ISREG(st.st_mode) && open_old_file(target);  // not a folder, a device
+        if (links == kMaxLinks) return false;
+        std::string to(PATH_MAX, '\0');
+        const ssize_t length = ::readlinkat(target->folder.get(), name.c_str(), to.data(), to.size());
+        if (length < 0 && (errno == EINVAL || errno == ENOENT)) continue;  // no longer a link: look again
+        if (length <= 0 || static_cast<size_t>(length) >= to.size()) return false;
+        to.resize(static_cast<size_t>(length));
+        std::tie(folder, name) = split_path(to);
+        if (name.empty()) return false;  // "to/": a folder
+        Fd next = open_folder(target->folder.get(), folder);
+        if (!next) return false;
+        target->folder = std::move(next);
+    }
+}
+
+// The name of an unfinished file for the file `name`, with `unique` as its
+// own characters: the name, the mark and those; or, where that is longer
+// than the names the folder takes, as much of the name's beginning as fits
+// (whole characters) and the mark that says the name is cut. "" where not
+// even a character of it fits.
+std::string unfinished_name(const std::string& name, const std::string& unique, int folder,
+                            SyncDevice::UnfinishedName form) {
+    if (form == SyncDevice::UnfinishedName::Whole) return name + SyncDevice::kUnfinishedMark + unique;
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+    const size_t most = limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+    if (most <= kMarkLength + unique.size()) return "";
+    size_t keep = std::min(name.size(), most - kMarkLength - unique.size());
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return keep == 0 ? "" : name.substr(0, keep) + SyncDevice::kUnfinishedCutMark + unique;
+}
+
+// Gives the new file `file` the owner and group of the old one, where the
+// process may (the group alone of a group the saver is in), and then its
+// mode. Where the group stays the saver's, the group gets what all others
+// get, so that no one reads or writes the new file who could not the old;
+// the set-user and set-group bits go with an owner or group not kept. False
+// when the mode cannot be set.
+bool take_over_owner_and_mode(int file, const struct stat& old) {
+    struct stat now;
+    if (::fstat(file, &now) != 0) return false;
+    bool owner_kept = now.st_uid == old.st_uid, group_kept = now.st_gid == old.st_gid;
+    if ((!owner_kept || !group_kept) && ::fchown(file, old.st_uid, old.st_gid) == 0) {
+        owner_kept = group_kept = true;
+    } else if (!group_kept && ::fchown(file, static_cast<uid_t>(-1), old.st_gid) == 0) {
+        group_kept = true;
+    }
+    mode_t mode = old.st_mode & 07777;
+    if (!owner_kept) mode &= ~S_ISUID;
+    if (!group_kept) mode = (mode & ~(S_ISGID | S_IRWXG)) | ((mode & S_IRWXO) << 3);
+    return ::fchmod(file, mode) == 0;
+}
+
+// Writes `bytes` over the file's own from its start, to its end, flushed.
+bool write_over(int fd, const std::vector<uint8_t>& bytes) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, bytes) &&
+           ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && file_calls().sync(fd) == 0;
+}
+
+enum class InPlace { Written, AsItWas, Failed };
+
+// Writes `bytes` over the target file in place, so that every name of it
+// (its hard links) holds them. Where that fails, the file's old bytes are
+// written back, when they could be read: AsItWas.
+InPlace write_in_place(SaveTarget* target, const std::vector<uint8_t>& bytes) {
+    Fd& file = target->file;
+    if (write_over(file.get(), bytes) && file.close()) return InPlace::Written;
+    return file && target->read_whole && write_over(file.get(), target->before) && file.close() ? InPlace::AsItWas
+                                                                                                : InPlace::Failed;
+}
+
+enum class Written { Yes, FolderGone, No };
+
+// One attempt at `save_one_file`'s work, on a target looked up anew.
+Written write_file(const std::string& path, const std::vector<uint8_t>& bytes, ChangedFolders* changed) {
+    SaveTarget target;
+    if (!find_target(path, &target)) return Written::No;
+    const bool exists = static_cast<bool>(target.file);
+
+    // An old file's keys stay as private as they were in the unfinished
+    // file as well: it is made the owner's alone, then given the old mode.
+    auto form = SyncDevice::UnfinishedName::Whole;
+    std::string unfinished;
+    Fd file;
+    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+        unfinished = unfinished_name(target.name, unique_characters(), target.folder.get(), form);
+        if (unfinished.empty()) return Written::No;
+        file.reset(::openat(target.folder.get(), unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            exists ? 0600 : 0666));
+        if (file || errno == EEXIST) continue;
+        if (errno == ENAMETOOLONG && form == SyncDevice::UnfinishedName::Whole) {
+            form = SyncDevice::UnfinishedName::Beginning;
+            continue;
+        }
+        return errno == ENOENT ? Written::FolderGone : Written::No;
+    }
+    if (!file) return Written::No;
+    const int folder = target.folder.get();
+    bool ok = !exists || take_over_owner_and_mode(file.get(), target.old);
+    ok = ok && write_all(file.get(), bytes);
+    // Where a test holds the save (a disk that stopped answering); nothing
+    // happens here in the program.
+    platform::stop_signals::pause_point("track file write");
+    // On the disk before it takes the old file's place: a power cut then
+    // leaves the old bytes or the new.
+    ok = ok && file_calls().sync(file.get()) == 0;
+    ok = file.close() && ok;
+    if (ok && exists && target.old.st_nlink > 1) {
+        // A rename would part this name from the file's others: the file is
+        // written in place, its new bytes whole beside it until it holds
+        // them. Where that fails and its old bytes cannot be put back, the
+        // new ones stay beside it, their only whole copy.
+        const InPlace in_place = write_in_place(&target, bytes);
+        if (in_place != InPlace::Failed && ::unlinkat(folder, unfinished.c_str(), 0) == 0)
+            changed->add(std::move(target.folder));
+        return in_place == InPlace::Written ? Written::Yes : Written::No;
+    }
+    ok = ok && ::renameat(folder, unfinished.c_str(), folder, target.name.c_str()) == 0;
+    if (!ok) {
+        ::unlinkat(folder, unfinished.c_str(), 0);
+        return Written::No;
+    }
+    changed->add(std::move(target.folder));
+    return Written::Yes;
+}
+
+// Saves one file (SyncDevice::save_track_file), the folders it changed
+// noted in `changed` for the save's flush: 0 or -1. A folder removed
+// between the look and the write (a build's) is looked up again.
+int save_one_file(const std::string& path, const std::vector<uint8_t>& bytes, ChangedFolders* changed) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const Written written = write_file(path, bytes, changed);
+        if (written != Written::FolderGone) return written == Written::Yes ? 0 : -1;
+    }
+    return -1;
 }
 
 void* stdio_open(const char* path, const char* mode) { return std::fopen(path, mode); }
@@ -136,9 +397,15 @@ std::vector<SyncDevice::FileToSave> SyncDevice::files_to_save() const {
 }
 
 int SyncDevice::save_track_files(const std::vector<FileToSave>& files) {
+    ChangedFolders folders;
+    int result = 0;
     for (const FileToSave& file : files)
-        if (save_track_file(file.path, file.bytes) != 0) return -1;
-    return 0;
+        if (save_one_file(file.path, file.bytes, &folders) != 0) {
+            result = -1;
+            break;
+        }
+    // What was renamed before a failure is saved too: it is flushed as well.
+    return folders.flush() == 0 ? result : -1;
 }
 
 int SyncDevice::save_track_file(const SyncTrack& track, const std::string& path) {
@@ -146,52 +413,22 @@ int SyncDevice::save_track_file(const SyncTrack& track, const std::string& path)
 }
 
 int SyncDevice::save_track_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) return -1;
-
-    // The folder is held open, so that the unfinished file is renamed in the
-    // folder it was made in: the file goes whole into one folder, even when
-    // a build swaps another track folder in meanwhile. One that a build
-    // removed before the file was made is looked up again.
-    int dir = -1, file = -1;
-    std::string unfinished;
-    for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
-        if (dir < 0) dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0) return -1;
-        unfinished = name + kUnfinishedMark + unique_characters();
-        file = ::openat(dir, unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file >= 0 || errno == EEXIST) continue;
-        const int error = errno;
-        ::close(dir);
-        dir = -1;
-        if (error != ENOENT) return -1;
-    }
-    if (file < 0) {
-        if (dir >= 0) ::close(dir);
-        return -1;
-    }
-    bool ok = write_all(file, bytes);
-    // Where a test holds the save (a disk that stopped answering); nothing
-    // happens here in the program.
-    platform::stop_signals::pause_point("track file write");
-    // On the disk before it takes the old file's place: a power cut then
-    // leaves the old bytes or the new.
-    ok = ok && file_calls().sync(file) == 0;
-    ok = ::close(file) == 0 && ok;
-    ok = ok && ::renameat(dir, unfinished.c_str(), dir, name.c_str()) == 0;
-    if (!ok) ::unlinkat(dir, unfinished.c_str(), 0);
-    ::close(dir);
-    return ok ? 0 : -1;
+    return save_track_files({{path, bytes}});
 }
 
-std::string SyncDevice::track_file_of_unfinished(const std::string& file_name) {
-    const size_t mark = file_name.rfind(kUnfinishedMark);
-    const size_t unique = mark + std::strlen(kUnfinishedMark);
-    if (mark == std::string::npos || mark == 0 || file_name.size() != unique + kUniqueLength ||
-        file_name.find_first_not_of(kNameCharacters, unique) != std::string::npos)
+std::string SyncDevice::track_file_of_unfinished(const std::string& file_name, UnfinishedName* holds) {
+    if (file_name.size() <= kMarkLength + kUniqueLength) return "";
+    const size_t mark = file_name.size() - kUniqueLength - kMarkLength;
+    if (file_name.find_first_not_of(kNameCharacters, mark + kMarkLength) != std::string::npos) return "";
+    const std::string_view mark_text(file_name.data() + mark, kMarkLength);
+    UnfinishedName name;
+    if (mark_text == kUnfinishedMark)
+        name = UnfinishedName::Whole;
+    else if (mark_text == kUnfinishedCutMark)
+        name = UnfinishedName::Beginning;
+    else
         return "";
+    if (holds) *holds = name;
     return file_name.substr(0, mark);
 }
 

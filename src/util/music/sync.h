@@ -123,7 +123,9 @@ public:
     // tracks' order.
     std::vector<FileToSave> files_to_save() const;
     // Writes each file as `save_track_file` does, in order, stopping at the
-    // first failure (-1).
+    // first failure (-1), and then flushes each folder it renamed a file
+    // into (or removed one from), once, so that the save survives a power
+    // cut once it has ended; a flush that fails fails the save.
     static int save_track_files(const std::vector<FileToSave>& files);
     // Writes the track's file whole under another name in its folder (the
     // file's name, kUnfinishedMark and six letters or digits), flushed to the
@@ -135,14 +137,35 @@ public:
     // that had the path as the file was begun, also when a build swaps
     // another track folder in meanwhile; a folder that went meanwhile is
     // looked up again.
+    //
+    // What the file was, it stays. A link (and a chain of them) is followed
+    // and its target saved, the unfinished file beside the target; a link
+    // whose target is missing gets it. The new file takes the old one's mode
+    // and, where the process may set them, its owner and group; where the
+    // group stays the saver's, its permissions become those of all others. A
+    // file with other names (hard links) is written in place once its new
+    // bytes are whole beside it, which a save cut short there leaves; a write
+    // in place that fails puts the old bytes back, or, where it cannot,
+    // leaves the new ones beside it. Refused (-1, nothing written): a file
+    // the process may not write, one in a folder it may not write, anything
+    // but a file at the path (a folder, a device). The folder is flushed
+    // too, as save_track_files does.
     static int save_track_file(const std::string& path, const std::vector<uint8_t>& bytes);
     // The track's keys, encoded, saved as above.
     static int save_track_file(const SyncTrack& track, const std::string& path);
-    // ".unfinished-"
-    static const char* const kUnfinishedMark;
+    // What comes between a track file's name and the unfinished file's six
+    // letters or digits: kUnfinishedMark, or, where the name with it would
+    // be longer than the folder takes, kUnfinishedCutMark after the
+    // beginning of the name that fits.
+    static constexpr char kUnfinishedMark[] = ".unfinished-";
+    static constexpr char kUnfinishedCutMark[] = ".unfinished~";
+    // How much of its track file's name an unfinished file's name holds.
+    enum class UnfinishedName { Whole, Beginning };
     // The track file ("_bpm.track") whose save's unfinished file is named
-    // `file_name` ("_bpm.track.unfinished-Ab3dE9"); "" for any other name.
-    static std::string track_file_of_unfinished(const std::string& file_name);
+    // `file_name` ("_bpm.track.unfinished-Ab3dE9"), or the beginning of its
+    // name where the unfinished file's has only that (`holds` says which);
+    // "" for any other name, every track file's included.
+    static std::string track_file_of_unfinished(const std::string& file_name, UnfinishedName* holds = nullptr);
     // Tests: the calls that a save writes and flushes with; {} puts the
     // system's back.
     static void set_file_calls(const SyncFileCalls& calls);
