@@ -729,13 +729,15 @@ bool make_track_folder(const Places& places, const std::vector<SyncTrack>& track
         if (!folder->empty()) fs::remove(*folder, ec);
         return false;
     }
-    for (const SyncTrack& track : tracks) {
-        const std::string path = SyncDevice::track_path(*folder + "/", track.name);
-        if (SyncDevice::save_track_file(track, path) != 0) {
-            err << quoted(path) << ": cannot write\n";
-            fs::remove_all(*folder, ec);
-            return false;
-        }
+    // One save of them all: the folder goes to the disk once, not once a
+    // file.
+    std::vector<SyncDevice::FileToSave> files;
+    for (const SyncTrack& track : tracks)
+        files.push_back(SyncDevice::file_to_save(*folder + "/", track));
+    if (SyncDevice::save_track_files(files) != 0) {
+        err << quoted(*folder) << ": cannot write the track files into it\n";
+        fs::remove_all(*folder, ec);
+        return false;
     }
     return true;
 }

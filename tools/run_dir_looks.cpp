@@ -121,17 +121,46 @@ std::string kept_folder_text(const fs::path& folder, const std::vector<SyncTrack
            SyncTimeline::format(found) + unfinished_keys;
 }
 
+namespace {
+
+// The one track file of `folder` whose name begins with `beginning`, that
+// an unfinished file of a long name was for; "" where there is none, or
+// more than one.
+std::string track_file_beginning_with(const fs::path& folder, const std::string& beginning) {
+    std::string found;
+    std::error_code ec;
+    for (const fs::path& entry : entries_of(folder, &ec)) {
+        const std::string name = entry.filename().string();
+        if (name.compare(0, beginning.size(), beginning) != 0 || track_name(name).empty()) continue;
+        if (!found.empty()) return "";
+        found = name;
+    }
+    return found;
+}
+
+}  // namespace
+
 std::vector<Unfinished> parts::unfinished_files(const fs::path& folder) {
     std::vector<Unfinished> files;
     std::error_code ec;
     for (const fs::path& entry : entries_of(folder, &ec)) {
         Unfinished file;
         file.name = entry.filename().string();
-        file.track_file = SyncDevice::track_file_of_unfinished(file.name);
+        SyncDevice::UnfinishedName holds = SyncDevice::UnfinishedName::Whole;
+        file.track_file = SyncDevice::track_file_of_unfinished(file.name, &holds);
         std::string bytes;
         if (file.track_file.empty() || type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes))
             continue;
         file.size = bytes.size();
+        if (holds == SyncDevice::UnfinishedName::Beginning) {
+            const std::string whole_name = track_file_beginning_with(folder, file.track_file);
+            file.name_unknown = whole_name.empty();
+            if (file.name_unknown) {
+                files.push_back(std::move(file));
+                continue;
+            }
+            file.track_file = whole_name;
+        }
         // Whole: it reads as a track file, and is that file's every byte.
         SyncTrack track{track_name(file.track_file), {}};
         std::string error;
@@ -152,6 +181,9 @@ std::vector<Unfinished> parts::unfinished_files(const fs::path& folder) {
 }
 
 std::string parts::what_is_known(const Unfinished& file, const std::string& keys_are) {
+    if (file.name_unknown)
+        return std::to_string(file.size) + (file.size == 1 ? " byte" : " bytes") +
+               " for a track file whose name begins " + file.track_file + "; none beside it begins so";
     std::string held;
     if (!file.whole)
         held = std::to_string(file.size) + (file.size == 1 ? " byte" : " bytes") + ", not a whole track file";

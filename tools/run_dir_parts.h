@@ -71,6 +71,9 @@ std::string write_new_file(const std::string& prefix, const std::string& text);
 struct Unfinished {
     std::string name;        // "_bpm.track.unfinished-Ab3dE9"
     std::string track_file;  // the track file it was for, "_bpm.track"
+    // Its name holds only the beginning of its track file's (a long one),
+    // and no track file beside it begins so: `track_file` is that beginning.
+    bool name_unknown = false;
     uintmax_t size = 0;
     // Its keys, as the track of its track file, where it holds a whole track
     // file (a save cut at its flush or its rename).

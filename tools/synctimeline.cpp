@@ -89,12 +89,14 @@ int compile(const fs::path& timeline, const fs::path& folder) {
     }
     std::error_code ec;
     fs::create_directories(folder, ec);
-    for (const SyncTrack& track : tracks) {
-        std::string path = SyncDevice::track_path(folder.string() + "/", track.name);
-        if (SyncDevice::save_track_file(track, path) != 0) {
-            std::cerr << path << ": cannot write\n";
-            return 1;
-        }
+    // One save of them all: the folder goes to the disk once, not once a
+    // file.
+    std::vector<SyncDevice::FileToSave> files;
+    for (const SyncTrack& track : tracks)
+        files.push_back(SyncDevice::file_to_save(folder.string() + "/", track));
+    if (SyncDevice::save_track_files(files) != 0) {
+        std::cerr << folder.string() << ": cannot write the track files into it\n";
+        return 1;
     }
     std::cerr << "wrote " << tracks.size() << " track files to " << folder.string() << "\n";
     return 0;

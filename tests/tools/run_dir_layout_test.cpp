@@ -4,6 +4,9 @@
 // and the build's looks after it, with an editing session saving at each of
 // their steps.
 #include "run_dir_layout.h"
+#include "run_dir_parts.h"
+
+#include <limits.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1194,3 +1197,41 @@ TEST_F(RunDirLayoutTest, AKeptLinkLeadsWhereItLedAndWhatIsInTheRecordsWayStopsTh
 }
 
 }  // namespace
+
+// A track name too long for the whole unfinished mark gives an unfinished
+// file whose name holds only the beginning of its track file's: it is told
+// for the track file beside it that begins so, its keys as that track's;
+// with none beside it, for a name that begins so.
+TEST(RunDirUnfinishedFiles, AFileOfALongTrackNameIsToldForTheTrackFileItsNameBegins) {
+    test_support::TempDir dir;
+    const SyncTrack track{std::string(NAME_MAX - 7, 'x'), {{0, 3.0f, SyncKeyType::Step}}};
+    const std::string track_file = "_" + track.name + ".track";
+    std::string unfinished, bytes;
+    platform::stop_signals::set_pause_hook([&](const char* where) {
+        if (std::string(where) != "track file write") return;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (!SyncDevice::track_file_of_unfinished(entry.path().filename().string()).empty()) {
+                unfinished = entry.path().filename().string();
+                bytes = read(entry.path());
+            }
+    });
+    const int saved = SyncDevice::save_track_file(track, dir.file(track_file));
+    platform::stop_signals::set_pause_hook(nullptr);
+    ASSERT_EQ(saved, 0);
+    ASSERT_LT(unfinished.size(), track_file.size() + std::strlen(SyncDevice::kUnfinishedMark)) << unfinished;
+    // As a save cut at its rename leaves it.
+    write(dir.file(unfinished), bytes);
+
+    std::vector<run_dir::parts::Unfinished> found = run_dir::parts::unfinished_files(dir.path());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].track_file, track_file);
+    ASSERT_TRUE(found[0].whole);
+    EXPECT_EQ(found[0].whole->name, track.name);
+
+    fs::remove(dir.file(track_file));
+    found = run_dir::parts::unfinished_files(dir.path());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(run_dir::parts::what_is_known(found[0], "below"),
+              std::to_string(bytes.size()) + " bytes for a track file whose name begins " +
+                  SyncDevice::track_file_of_unfinished(unfinished) + "; none beside it begins so");
+}

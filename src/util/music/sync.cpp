@@ -392,8 +392,12 @@ int SyncDevice::save_all() {
 std::vector<SyncDevice::FileToSave> SyncDevice::files_to_save() const {
     std::vector<FileToSave> files;
     files.reserve(tracks.size());
-    for (const auto& track : tracks) files.push_back({track_path(base, track->name), SyncTrackFile::encode(track->keys)});
+    for (const auto& track : tracks) files.push_back(file_to_save(base, *track));
     return files;
+}
+
+SyncDevice::FileToSave SyncDevice::file_to_save(const std::string& base, const SyncTrack& track) {
+    return {track_path(base, track.name), SyncTrackFile::encode(track.keys)};
 }
 
 int SyncDevice::save_track_files(const std::vector<FileToSave>& files) {

@@ -122,6 +122,9 @@ public:
     // What a save of every track writes as the tracks stand now, in the
     // tracks' order.
     std::vector<FileToSave> files_to_save() const;
+    // What a save writes for `track` into the folder of `base` (as
+    // `track_path` names the file).
+    static FileToSave file_to_save(const std::string& base, const SyncTrack& track);
     // Writes each file as `save_track_file` does, in order, stopping at the
     // first failure (-1), and then flushes each folder it renamed a file
     // into (or removed one from), once, so that the save survives a power
