@@ -46,6 +46,7 @@
 // dropped, and no handler waits for a console that takes nothing.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -109,9 +110,18 @@ bool run_ending_by_itself();
 // what it leaves. A second request that came before the step ends the run
 // as the step begins. Texts longer than the room kept for them (a handler
 // cannot allocate) are cut. On the main thread.
+//
+// Part of what a cut leaves may be so only at times (a file the step was
+// writing, left unfinished): `left_while`'s text, said by the line of the
+// request that ends the run only while its count is above 0 then, and by
+// the first request's line as what the next may leave.
+struct LeftWhile {
+    std::string text;
+    const std::atomic<int>* count = nullptr;  // read by the handler
+};
 class Finishing {
 public:
-    Finishing(const std::string& what, const std::string& if_cut);
+    Finishing(const std::string& what, const std::string& if_cut, const LeftWhile& left_while = {});
     ~Finishing();
     Finishing(const Finishing&) = delete;
     Finishing& operator=(const Finishing&) = delete;

@@ -14,6 +14,7 @@
 #include "platform/stop_signals.h"
 #include "system/fatal.h"
 #include "util/data/data.h"
+#include "util/music/syncsaver.h"
 
 const char* const SyncDevice::kUnfinishedMark = ".unfinished-";
 
@@ -21,6 +22,8 @@ namespace {
 
 constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kUniqueLength = 6;
+
+std::atomic<int> unfinished_files_now{0};
 
 SyncFileCalls& file_calls() {
     static SyncFileCalls calls = {::write, ::fsync};
@@ -124,9 +127,26 @@ std::string SyncDevice::track_path(const std::string& base, const std::string& n
 
 int SyncDevice::save_all() {
     if (!client_mode) return 0;
+    wait_for_editor_saves(WaitingSave::Dropped);
     make_base_dirs(base);
     return save_track_files(files_to_save());
 }
+
+void SyncDevice::start_save_all() {
+    if (!client_mode) return;
+    if (!saver_) saver_ = std::make_unique<SyncSaver>();
+    saver_->save({base, files_to_save()});
+}
+
+void SyncDevice::wait_for_editor_saves(WaitingSave waiting) {
+    if (!saver_) return;
+    // Where a test sees the run wait for a save under way; nothing happens
+    // here in the program.
+    if (saver_->busy()) platform::stop_signals::pause_point("editor's save wait");
+    saver_->wait(waiting);
+}
+
+const std::atomic<int>& SyncDevice::unfinished_files() { return unfinished_files_now; }
 
 std::vector<SyncDevice::FileToSave> SyncDevice::files_to_save() const {
     std::vector<FileToSave> files;
@@ -157,6 +177,9 @@ int SyncDevice::save_track_file(const std::string& path, const std::vector<uint8
     // removed before the file was made is looked up again.
     int dir = -1, file = -1;
     std::string unfinished;
+    // Where a test holds the save before it made its unfinished file;
+    // nothing happens here in the program.
+    platform::stop_signals::pause_point("track file create");
     for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
         if (dir < 0) dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0) return -1;
@@ -172,6 +195,7 @@ int SyncDevice::save_track_file(const std::string& path, const std::vector<uint8
         if (dir >= 0) ::close(dir);
         return -1;
     }
+    ++unfinished_files_now;
     bool ok = write_all(file, bytes);
     // Where a test holds the save (a disk that stopped answering); nothing
     // happens here in the program.
@@ -182,6 +206,7 @@ int SyncDevice::save_track_file(const std::string& path, const std::vector<uint8
     ok = ::close(file) == 0 && ok;
     ok = ok && ::renameat(dir, unfinished.c_str(), dir, name.c_str()) == 0;
     if (!ok) ::unlinkat(dir, unfinished.c_str(), 0);
+    --unfinished_files_now;
     ::close(dir);
     return ok ? 0 : -1;
 }
