@@ -1,7 +1,8 @@
 // The sync device: the run's sync tracks, opened by name, with their keys
 // read from track files (player mode) or received from the sync-tracker
 // editor over TCP (client mode, see syncclient.cpp), and written back to
-// track files when the editor or shut-down asks for it.
+// track files when the editor or shut-down asks for it (the editor's saves
+// on a thread of their own, syncsaver.h).
 //
 // sync.cpp holds the tracks, the track files and player mode; syncclient.cpp
 // the editor connection and the device's client mode (and, as the device
@@ -161,7 +162,8 @@ public:
     // `file_name` ("_bpm.track.unfinished-Ab3dE9"); "" for any other name.
     static std::string track_file_of_unfinished(const std::string& file_name);
     // Tests: the calls that a save writes and flushes with; {} puts the
-    // system's back.
+    // system's back. Set while no save is under way (the editor's saves run
+    // on a thread of their own).
     static void set_file_calls(const SyncFileCalls& calls);
     // Creates every folder of `base` up to its last "/"; -1 when one cannot
     // be created or exists as something else.
