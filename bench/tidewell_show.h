@@ -201,6 +201,8 @@ public:
     }
 
     SceneManager& manager() { return *manager_; }
+    // The run folder the show draws in.
+    const fs::path& folder() const { return folder_.path; }
 
 private:
     // The default show's tempo, also the clock of a production whose tempo

@@ -69,18 +69,7 @@ FocusBoxWhenShown::~FocusBoxWhenShown() {
 
 void FocusBoxWhenShown::start() {
     if (thread_.joinable()) return;
-    // The stop signals are for the main thread alone, as every other thread
-    // of the program (SDL's, the GL driver's) has them blocked: a request
-    // taken here would run the run's handler beside one on the main thread.
-    // The watch starts with them blocked (a thread inherits its creator's
-    // mask), so that none comes in before it could block them itself; its
-    // creator's mask is put back at once, and a request that came meanwhile
-    // is taken then.
-    const sigset_t stop = stop_signals::stop_signal_set();
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &stop, &before);
-    thread_ = std::thread([this] { watch(); });
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    thread_ = stop_signals::thread_without_stop_signals([this] { watch(); });
 }
 
 void FocusBoxWhenShown::watch() {

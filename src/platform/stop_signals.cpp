@@ -51,6 +51,8 @@ std::atomic<int> steps_at_once_count{0};
 struct FinishingText {
     char what[512];
     char if_cut[256];
+    char if_cut_while[256];  // said while *while_count > 0 (`LeftWhile`)
+    std::atomic<const std::atomic<int>*> while_count{nullptr};
     std::atomic<int> told{0};  // the console was told that the run finishes it
 };
 constexpr int kMostFinishing = 4;
@@ -79,8 +81,10 @@ std::vector<EndingStep>& ending_steps() {
 }
 
 std::function<void(const char*)>& pause_hook() {
-    static std::function<void(const char*)> hook;
-    return hook;
+    // Never destroyed: a thread of the run's (the sync tracks' saver) may
+    // pass a pause point while the process exits after a failure.
+    static auto* hook = new std::function<void(const char*)>;
+    return *hook;
 }
 
 void set_action(int signal_number, void (*handler)(int), int flags) {
@@ -183,7 +187,11 @@ void tell_what_it_finishes(int signal_number) {
     line.add(name_of(signal_number)).add(": the run ends once it has finished ").add(step ? step->what : "its shut-down");
     if (step) {
         line.add("; another stop request ends it at once");
-        if (step->if_cut[0]) line.add(" (").add(step->if_cut).add(")");
+        if (step->if_cut[0] || step->if_cut_while[0]) {
+            line.add(" (").add(step->if_cut);
+            if (step->if_cut[0] && step->if_cut_while[0]) line.add("; ");
+            line.add(step->if_cut_while).add(")");
+        }
     }
     line.add("\n").write();
 }
@@ -213,6 +221,9 @@ void run_steps_at_once() {
     add_request(line, signal_number).add(": the run ends now, before it has finished ");
     line.add(step ? step->what : "its shut-down");
     if (step && step->if_cut[0]) line.add("; ").add(step->if_cut);
+    // What is left only at times, if it is so now.
+    const std::atomic<int>* count = step ? step->while_count.load() : nullptr;
+    if (count && count->load() > 0 && step->if_cut_while[0]) line.add("; ").add(step->if_cut_while);
     line.add("\n").write();
     run_steps_at_once();
     end_by_default_action(signal_number);
@@ -361,12 +372,14 @@ void run_ends_by_itself() {
 
 bool run_ending_by_itself() { return ends_by_itself != 0; }
 
-Finishing::Finishing(const std::string& what, const std::string& if_cut) {
+Finishing::Finishing(const std::string& what, const std::string& if_cut, const LeftWhile& left_while) {
     const SignalsHeld held;
     const int depth = finishing_depth.load();
     if (depth < kMostFinishing) {
         copy_cut(finishing_texts[depth].what, what);
         copy_cut(finishing_texts[depth].if_cut, if_cut);
+        copy_cut(finishing_texts[depth].if_cut_while, left_while.count ? left_while.text : "");
+        finishing_texts[depth].while_count = left_while.count;
         finishing_texts[depth].told = 0;
     }
     finishing_depth = depth + 1;
@@ -401,6 +414,15 @@ sigset_t stop_signal_set() {
     sigemptyset(&set);
     for (int stop_signal : kStopSignals) sigaddset(&set, stop_signal);
     return set;
+}
+
+std::thread thread_without_stop_signals(std::function<void()> body) {
+    const sigset_t stop = stop_signal_set();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &stop, &before);
+    std::thread thread(std::move(body));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return thread;
 }
 
 void pause_point(const char* where) {

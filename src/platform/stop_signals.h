@@ -52,9 +52,11 @@
 // nothing.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace platform {
 namespace stop_signals {
@@ -106,15 +108,25 @@ void run_ends_by_itself();
 // Whether it does (`run_ends_by_itself` was called).
 bool run_ending_by_itself();
 
+// Part of what a cut of a step leaves may be so only at times (a file the
+// step was writing, left unfinished): `text`, said by the line of the
+// request that ends the run only while `count` is above 0 then, and by the
+// first request's line as what the next may leave.
+struct LeftWhile {
+    std::string text;
+    const std::atomic<int>* count = nullptr;  // read by the handler
+};
+
 // A step of the run's shut-down that may not end, while this object lives
 // (the innermost one counts; see the top of this file): `what` it finishes
 // ("writing the recording's part x.01.avi"), as the console is told, and
 // what a stop request that ends the run before it is done leaves (`if_cut`;
-// may be empty), said as it ends it. Texts longer than the room kept for
-// them (a handler cannot allocate) are cut. On the main thread.
+// may be empty, and `left_while` adds to it), said as it ends it. Texts
+// longer than the room kept for them (a handler cannot allocate) are cut.
+// On the main thread.
 class Finishing {
 public:
-    Finishing(const std::string& what, const std::string& if_cut);
+    Finishing(const std::string& what, const std::string& if_cut, const LeftWhile& left_while = {});
     ~Finishing();
     Finishing(const Finishing&) = delete;
     Finishing& operator=(const Finishing&) = delete;
@@ -133,6 +145,16 @@ const char* name_of(int signal_number);
 // The stop signals, for a thread or a moment that must not take them
 // (pthread_sigmask). Async-signal-safe.
 sigset_t stop_signal_set();
+
+// Starts a thread of the program's own (a watch, a saver, a writer) that
+// never takes a stop signal: they are for the main thread alone, as every
+// other thread of the program (SDL's, the GL driver's) has them blocked,
+// since a request taken there would run the run's handler beside one on
+// the main thread. The thread starts with them blocked (a thread inherits
+// its creator's mask), so that none comes in before it could block them
+// itself; its creator's mask is put back at once, and a request that came
+// meanwhile is taken then.
+std::thread thread_without_stop_signals(std::function<void()> body);
 
 // A place where a test may hold the run (see `set_pause_hook`); nothing
 // happens there in the program.

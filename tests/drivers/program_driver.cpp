@@ -38,7 +38,13 @@
 //                           (from the hold's start, if one came before; it
 //                           says "Stop request noted at <place>" then),
 //                           whatever else comes; given again, at another
-//                           place too
+//                           place too (a hold at a place that a thread of
+//                           the run's own passes, the sync tracks' saver's,
+//                           holds that thread alone)
+//   --hold-until <place>    the last hold asked for lasts also until the run
+//                           has come to that pause point or checkpoint (on
+//                           another thread: "editor's save wait", where the
+//                           shut-down waits for an editor's save under way)
 //   --console-stops-at <place>
 //                           standard output becomes there a pipe that is full
 //                           and whose reader has stopped reading (a pager
@@ -53,6 +59,10 @@
 //   --track-write-fails EIO|ENOSPC
 //                           every write of a sync track file fails with that
 //                           error, as on a mount gone bad or a full disk
+//   --track-flush-slower <ms>
+//                           every flush of a sync track file takes that much
+//                           longer, as on a slow disk; the driver says
+//                           "Track file flushes: <n>" as the run returns
 //   --index-write-fails EIO|ENOSPC
 //                           every write of a part's index fails with that
 //                           error, as on a mount gone bad, or on a full file
@@ -76,6 +86,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -112,19 +124,24 @@ void resume(int) { resumed = 1; }
 // (a test still sees where the run is held, and how it ended).
 FILE* driver_console = stdout;
 
+// A line in one write: the run's threads may say theirs at once.
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char* format, ...) {
+    char line[1024];
     va_list args;
     va_start(args, format);
-    std::vfprintf(driver_console, format, args);
+    const int n = std::vsnprintf(line, sizeof line - 1, format, args);
     va_end(args);
-    std::fputc('\n', driver_console);
+    const size_t size = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof line - 2);
+    line[size] = '\n';
+    std::fwrite(line, 1, size + 1, driver_console);
     std::fflush(driver_console);
 }
 
 struct Hold {
     std::string place;
     int seconds = 0;
+    std::string until;  // a place the run must have come to, too ("": none)
 };
 
 struct Pause {
@@ -187,13 +204,34 @@ bool hold_until(Done done, const char* what, const char* not_come) {
     return true;
 }
 
+// What the pause hook keeps, from whichever thread of the run passes a
+// pause point.
+std::mutex places_mutex;
+
 // Places held once already: a pause or hold holds at the first pass only.
 bool first_time_at(const std::string& place, const char* kind) {
     static std::vector<std::string> passed;
+    const std::lock_guard<std::mutex> lock(places_mutex);
     const std::string key = std::string(kind) + " " + place;
     if (std::find(passed.begin(), passed.end(), key) != passed.end()) return false;
     passed.push_back(key);
     return true;
+}
+
+// The pause points and checkpoints the run has come to.
+std::set<std::string>& places_reached() {
+    static std::set<std::string> places;
+    return places;
+}
+
+void reached(const char* where) {
+    const std::lock_guard<std::mutex> lock(places_mutex);
+    places_reached().insert(where);
+}
+
+bool has_reached(const std::string& place) {
+    const std::lock_guard<std::mutex> lock(places_mutex);
+    return places_reached().count(place) != 0;
 }
 
 // Holds the run at a place asked for, once, until the stop requests asked
@@ -219,6 +257,11 @@ void hold_there(const Hold& hold, const char* where) {
         return;
     say("Stop request noted at %s", where);
     std::this_thread::sleep_for(std::chrono::seconds(hold.seconds));
+    if (hold.until.empty()) return;
+    const std::string until = hold.until;
+    if (hold_until([&until] { return has_reached(until); }, (std::string("held at ") + where).c_str(),
+                   ("the run did not come to " + until).c_str()))
+        say("The run came to %s", until.c_str());
 }
 
 // Standard output becomes a full pipe whose reader never reads: every
@@ -248,11 +291,13 @@ void stop_the_console() {
 }
 
 // The last pause point or checkpoint the run reached.
-const char* last_place = "the start";
+std::atomic<const char*> last_place{"the start"};
 
 // The last of the ending's steps (added first): says that the program's own
 // ending ran, and where.
-void say_where_it_ended() { say("Ended by %s at %s", stop_signals::name_of(stop_signals::noted()), last_place); }
+void say_where_it_ended() {
+    say("Ended by %s at %s", stop_signals::name_of(stop_signals::noted()), last_place.load());
+}
 
 // The archive's entries first used since the last call (what the run
 // loaded in between), joined by blanks.
@@ -317,6 +362,15 @@ ssize_t failing_track_write(int, const void*, size_t) {
     return -1;
 }
 
+int flush_slower_ms = 0;
+std::atomic<int> track_flushes{0};
+
+int slow_track_flush(int fd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(flush_slower_ms));
+    ++track_flushes;
+    return ::fsync(fd);
+}
+
 int failing_flock(int, int) {
     errno = ENOLCK;
     return -1;
@@ -328,7 +382,8 @@ int failing_flock(int, int) {
                  "       [--sync-port <n>] [--sync-host <address>] [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n"
                  "       [--hold-at <place> <seconds>] [--backstop <seconds>] [--flock-fails]\n"
                  "       [--track-write-fails EIO|ENOSPC] [--index-write-fails EIO|ENOSPC] [--pause-for <n>]\n"
-                 "       [--console-stops-at <place>] [--hold-box-process]\n",
+                 "       [--console-stops-at <place>] [--hold-box-process] [--hold-until <place>]\n"
+                 "       [--track-flush-slower <ms>]\n",
                  program);
     std::exit(2);
 }
@@ -347,6 +402,7 @@ int main(int argc, char** argv) {
     if (argc < 2) usage(argv[0]);
     ZemblaSystem::production = std::atoi(argv[1]);
     Options options;
+    SyncFileCalls track_file_calls = {};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--pause-at" && i + 1 < argc) {
@@ -379,14 +435,19 @@ int main(int argc, char** argv) {
             options.console_stops_at = argv[++i];
         } else if (option == "--hold-at" && i + 2 < argc) {
             const std::string place = argv[++i];
-            options.holds.push_back({place, std::atoi(argv[++i])});
+            options.holds.push_back({place, std::atoi(argv[++i]), ""});
+        } else if (option == "--hold-until" && i + 1 < argc && !options.holds.empty()) {
+            options.holds.back().until = argv[++i];
         } else if (option == "--backstop" && i + 1 < argc) {
             ++i;  // taken above
         } else if (option == "--track-write-fails" && i + 1 < argc) {
             const std::string error = argv[++i];
             if (error != "EIO" && error != "ENOSPC") usage(argv[0]);
             track_write_error = error == "EIO" ? EIO : ENOSPC;
-            SyncDevice::set_file_calls({failing_track_write, nullptr});
+            track_file_calls.write = failing_track_write;
+        } else if (option == "--track-flush-slower" && i + 1 < argc) {
+            flush_slower_ms = std::atoi(argv[++i]);
+            track_file_calls.sync = slow_track_flush;
         } else if (option == "--flock-fails") {
             platform::FileLock::set_lock_call(failing_flock);
         } else if (option == "--hold-box-process") {
@@ -403,14 +464,18 @@ int main(int argc, char** argv) {
             usage(argv[0]);
         }
     }
+    SyncDevice::set_file_calls(track_file_calls);
     std::signal(SIGUSR1, resume);
     stop_signals::set_pause_hook([options](const char* where) {
         last_place = where;
+        reached(where);
         if (options.report_gaps_ms > 0) report_gap(options.report_gaps_ms, where);
         for (const Pause& pause : options.pauses) pause_there(pause, where);
         if (options.console_stops_at == where) stop_the_console();
         for (const Hold& hold : options.holds) hold_there(hold, where);
     });
     DriverSteps steps(options);
-    return run_program(steps);
+    const int status = run_program(steps);
+    if (flush_slower_ms > 0) say("Track file flushes: %d", track_flushes.load());
+    return status;
 }

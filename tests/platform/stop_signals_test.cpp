@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
@@ -309,6 +310,48 @@ TEST(StopSignalsDeathTest, AFailureLeavesTheStepsThatMayNotEndItCameIn) {
                      "SIGINT, a second stop request: the run still ends as the first one (SIGTERM) asked, and at once "
                      "should it come to a step that may not end",
                      "[the failure's exit]"})));
+}
+
+// What a cut leaves only at times (a file the step was writing, left
+// unfinished) is said by the request that ends the step while it is so,
+// and only then; the first request's line names it among what the next
+// may leave.
+std::atomic<int> files_left{0};
+
+void cut_with_files_left(int count) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // the console, where the death test reads
+    stop_signals::take(1);
+    stop_signals::run_ends_by_itself();
+    stop_signals::Finishing step("saving the sync tracks", "each track file then holds its old keys or its new ones",
+                                 {"a file the save was writing is left beside its track's", &files_left});
+    raise(SIGTERM);
+    say("[went on]\n");
+    files_left = count;
+    raise(SIGINT);
+    _exit(4);
+}
+
+TEST(StopSignalsDeathTest, WhatACutLeavesOnlyAtTimesIsSaidOnlyWhileItIsSo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string told =
+        "SIGTERM: the run ends once it has finished saving the sync tracks; another stop request ends it at once "
+        "(each track file then holds its old keys or its new ones; a file the save was writing is left beside its "
+        "track's)";
+    const std::string ended =
+        "SIGINT, a second stop request: the run ends now, before it has finished saving the sync tracks; each track "
+        "file then holds its old keys or its new ones";
+    const struct {
+        int count;
+        std::string ended;
+    } cases[] = {
+        {0, ended},
+        {1, ended + "; a file the save was writing is left beside its track's"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EXIT(cut_with_files_left(c.count), ::testing::KilledBySignal(SIGINT),
+                    ::testing::MatchesRegex("^" + console_of({told, "[went on]", c.ended}) + "$"));
+    }
 }
 
 // A console that takes nothing (a pipe whose reader stopped) keeps no

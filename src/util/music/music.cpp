@@ -76,12 +76,18 @@ Music::Music() {
 Music::~Music() {
     // Files on a disk that stopped answering: a second stop request ends the
     // run before the save does. Each track file is put in place whole
-    // (SyncDevice::save_track_file), so that ending leaves none cut short.
+    // (SyncDevice::save_track_file), so that ending leaves none cut short,
+    // but for one with other names, written in place once its new bytes are
+    // whole beside it; the file a save was writing is left beside its
+    // track's, said only when there is one. The step takes in the wait for an editor's save
+    // under way, which `save_all` finishes before its own.
     std::optional<platform::stop_signals::Finishing> finishing;
     if (sync_device && sync_client)
-        finishing.emplace("saving the sync tracks",
-                          "each track file then holds its old keys or its new ones, whole; a file the save was "
-                          "writing is left beside its track's, unfinished");
+        finishing.emplace("saving the sync tracks", "each track file then holds its old keys or its new ones, whole (one with other names, written in "
+                          "place, may be cut, its new keys whole beside it)",
+                          platform::stop_signals::LeftWhile{
+                              "a file the save was writing is left beside its track's, unfinished",
+                              &SyncDevice::unfinished_files()});
     if (sync_device && sync_device->save_all() != 0)
         platform::show_message_box("Failed to save sync tracks!",
                                    "Failed to save sync tracks, check your directory structure!",

@@ -19,6 +19,7 @@
 #include "platform/stop_signals.h"
 #include "system/fatal.h"
 #include "util/data/data.h"
+#include "util/music/syncsaver.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr
 constexpr size_t kUniqueLength = 6;
 constexpr size_t kMarkLength = sizeof SyncDevice::kUnfinishedMark - 1;
 static_assert(sizeof SyncDevice::kUnfinishedCutMark - 1 == kMarkLength, "the two marks are told apart in one place");
+
+std::atomic<int> unfinished_files_now{0};
 
 SyncFileCalls& file_calls() {
     static SyncFileCalls calls = {::write, ::fsync};
@@ -256,6 +259,9 @@ Written write_file(const std::string& path, const std::vector<uint8_t>& bytes, C
     auto form = SyncDevice::UnfinishedName::Whole;
     std::string unfinished;
     Fd file;
+    // Where a test holds the save before it made its unfinished file;
+    // nothing happens here in the program.
+    platform::stop_signals::pause_point("track file create");
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
         unfinished = unfinished_name(target.name, unique_characters(), target.folder.get(), form);
         if (unfinished.empty()) return Written::No;
@@ -269,7 +275,14 @@ Written write_file(const std::string& path, const std::vector<uint8_t>& bytes, C
         return errno == ENOENT ? Written::FolderGone : Written::No;
     }
     if (!file) return Written::No;
+    // Counted while it is there, for a stop request that cuts the save.
+    ++unfinished_files_now;
     const int folder = target.folder.get();
+    const auto remove_unfinished = [&] {
+        if (::unlinkat(folder, unfinished.c_str(), 0) != 0) return false;
+        --unfinished_files_now;
+        return true;
+    };
     bool ok = !exists || take_over_owner_and_mode(file.get(), target.old);
     ok = ok && write_all(file.get(), bytes);
     // Where a test holds the save (a disk that stopped answering); nothing
@@ -285,15 +298,15 @@ Written write_file(const std::string& path, const std::vector<uint8_t>& bytes, C
         // them. Where that fails and its old bytes cannot be put back, the
         // new ones stay beside it, their only whole copy.
         const InPlace in_place = write_in_place(&target, bytes);
-        if (in_place != InPlace::Failed && ::unlinkat(folder, unfinished.c_str(), 0) == 0)
-            changed->add(std::move(target.folder));
+        if (in_place != InPlace::Failed && remove_unfinished()) changed->add(std::move(target.folder));
         return in_place == InPlace::Written ? Written::Yes : Written::No;
     }
     ok = ok && ::renameat(folder, unfinished.c_str(), folder, target.name.c_str()) == 0;
     if (!ok) {
-        ::unlinkat(folder, unfinished.c_str(), 0);
+        remove_unfinished();
         return Written::No;
     }
+    --unfinished_files_now;
     changed->add(std::move(target.folder));
     return Written::Yes;
 }
@@ -385,9 +398,26 @@ std::string SyncDevice::track_path(const std::string& base, const std::string& n
 
 int SyncDevice::save_all() {
     if (!client_mode) return 0;
+    wait_for_editor_saves(WaitingSave::Dropped);
     make_base_dirs(base);
     return save_track_files(files_to_save());
 }
+
+void SyncDevice::start_save_all() {
+    if (!client_mode) return;
+    if (!saver_) saver_ = std::make_unique<SyncSaver>();
+    saver_->save({base, files_to_save()});
+}
+
+void SyncDevice::wait_for_editor_saves(WaitingSave waiting) {
+    if (!saver_) return;
+    // Where a test sees the run wait for a save under way; nothing happens
+    // here in the program.
+    if (saver_->busy()) platform::stop_signals::pause_point("editor's save wait");
+    saver_->wait(waiting);
+}
+
+const std::atomic<int>& SyncDevice::unfinished_files() { return unfinished_files_now; }
 
 std::vector<SyncDevice::FileToSave> SyncDevice::files_to_save() const {
     std::vector<FileToSave> files;

@@ -1,7 +1,8 @@
 // The sync device: the run's sync tracks, opened by name, with their keys
 // read from track files (player mode) or received from the sync-tracker
 // editor over TCP (client mode, see syncclient.cpp), and written back to
-// track files when the editor or shut-down asks for it.
+// track files when the editor or shut-down asks for it (the editor's saves
+// on a thread of their own, syncsaver.h).
 //
 // sync.cpp holds the tracks, the track files and player mode; syncclient.cpp
 // the editor connection and the device's client mode (and, as the device
@@ -11,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "util/music/synctrack.h"
 
 class SyncConnectAttempt;
+class SyncSaver;
 
 // How the device reads track files in player mode (fopen/fread/fclose-like;
 // `read` returns what it copied).
@@ -112,8 +115,19 @@ public:
     static std::string track_path(const std::string& base, const std::string& name);
 
     // Client mode: writes every track's file, stopping at the first failure
-    // (-1). Player mode writes nothing and returns 0.
+    // (-1), once the editor's save under way has ended (a save waiting
+    // behind it is dropped: this one writes newer keys). Player mode writes
+    // nothing and returns 0.
     int save_all();
+    // Client mode: the save of every track's file that the editor asks for,
+    // made of the keys as they are now on the device's own thread
+    // (syncsaver.h), while the show goes on; returns at once. Player mode
+    // does nothing.
+    void start_save_all();
+    // Returns once the editor's save under way has ended; a save that waits
+    // behind it is made first or dropped.
+    enum class WaitingSave { Made, Dropped };
+    void wait_for_editor_saves(WaitingSave waiting);
     // A track file's path and the bytes a save writes there.
     struct FileToSave {
         std::string path;
@@ -164,13 +178,18 @@ public:
     static constexpr char kUnfinishedCutMark[] = ".unfinished~";
     // How much of its track file's name an unfinished file's name holds.
     enum class UnfinishedName { Whole, Beginning };
+    // How many unfinished files the saves have made and not yet renamed or
+    // removed, now: what a stop signal's handler reads to say whether a save
+    // it cuts leaves one.
+    static const std::atomic<int>& unfinished_files();
     // The track file ("_bpm.track") whose save's unfinished file is named
     // `file_name` ("_bpm.track.unfinished-Ab3dE9"), or the beginning of its
     // name where the unfinished file's has only that (`holds` says which);
     // "" for any other name, every track file's included.
     static std::string track_file_of_unfinished(const std::string& file_name, UnfinishedName* holds = nullptr);
     // Tests: the calls that a save writes and flushes with; {} puts the
-    // system's back.
+    // system's back. Set while no save is under way (the editor's saves run
+    // on a thread of their own).
     static void set_file_calls(const SyncFileCalls& calls);
     // Creates every folder of `base` up to its last "/"; -1 when one cannot
     // be created or exists as something else.
@@ -226,6 +245,7 @@ private:
     int64_t partial_since_ms = 0;  // when the incomplete command in `inbox` began
     int64_t outbox_since_ms = 0;   // since when `outbox` has not been empty
     std::unique_ptr<SyncConnectAttempt> attempt;  // a connection under way
+    std::unique_ptr<SyncSaver> saver_;  // the editor's saves, once it asked for one
 };
 
 // The handle of the archive callbacks: a whole file from the data layer.

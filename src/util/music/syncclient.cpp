@@ -8,6 +8,7 @@
 
 #include "platform/tcp.h"
 #include "util/music/sync.h"
+#include "util/music/syncsaver.h"
 
 namespace {
 
@@ -110,9 +111,14 @@ int sync_server_connect(const std::string& host, int port) {
     return attempt.advance(kSyncSocketTimeoutMs) == 1 ? attempt.take_socket() : -1;
 }
 
-// Here, where the connection attempt the device may hold is a complete type.
+// Here, where the connection attempt and the saver the device may hold are
+// complete types.
 SyncDevice::SyncDevice() = default;
-SyncDevice::~SyncDevice() { disconnect(); }
+SyncDevice::~SyncDevice() {
+    // The editor's saves it asked for are made whole before the device goes.
+    saver_.reset();
+    disconnect();
+}
 
 int SyncDevice::disconnect() {
     platform::tcp_close(socket);
@@ -246,7 +252,9 @@ int SyncDevice::apply_commands(const SyncCallbacks* callbacks, void* opaque) {
         } else if (code == SyncCmd::Pause) {
             if (callbacks && callbacks->pause) callbacks->pause(opaque, m[1]);
         } else {
-            save_all();
+            // Off the frame's thread: the show goes on while the files go to
+            // the disk.
+            start_save_all();
         }
     }
     apply_edits();

@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "music_fixture.h"
+#include "platform/stop_signals.h"
 #include "support/fake_sync_editor.h"
 #include "util/music/music.h"
 #include "util/music/sync.h"
@@ -643,6 +646,7 @@ TEST_F(MusicClientTest, SaveCommandAndShutDownWriteTrackFiles) {
     editor.put_key(0, 64, 140.0f, SyncKeyType::Linear);
     editor.send_save_all();
     frame(*music);
+    music->sync_device->wait_for_editor_saves(SyncDevice::WaitingSave::Made);
     const std::vector<uint8_t> expected_a = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x42, 0,
                                              0x40, 0, 0, 0, 0, 0, 0x0C, 0x43, 1};
     EXPECT_EQ(read_file(track_file("a")), expected_a);
@@ -653,6 +657,162 @@ TEST_F(MusicClientTest, SaveCommandAndShutDownWriteTrackFiles) {
     music.reset();  // shut-down saves again
     EXPECT_EQ(read_file(track_file("a")), SyncTrackFile::encode({{0, 120.0f, SyncKeyType::Step}}));
     EXPECT_TRUE(test_support::recorded_boxes().empty());
+}
+
+// A disk whose flushes the test holds, for one test: each track file's flush
+// waits until the test lets them go, and they are counted. A flush that the
+// test cannot let go (one held on the test's own thread) gives up after
+// kLimit and says so, and all flushes pass from then on: such a test fails
+// rather than hangs.
+class HeldFlushes {
+public:
+    static constexpr std::chrono::seconds kLimit{10};
+
+    HeldFlushes() {
+        held() = {};
+        SyncDevice::set_file_calls({nullptr, flush});
+    }
+    ~HeldFlushes() {
+        let_go();
+        SyncDevice::set_file_calls({});
+    }
+
+    // Whether `n` flushes have begun within a minute.
+    bool begun(int n) {
+        std::unique_lock<std::mutex> lock(mutex());
+        return changed().wait_for(lock, std::chrono::seconds(60), [n] { return held().begun >= n; });
+    }
+    void let_go() {
+        const std::lock_guard<std::mutex> lock(mutex());
+        held().let_go = true;
+        changed().notify_all();
+    }
+    int ended() {
+        const std::lock_guard<std::mutex> lock(mutex());
+        return held().ended;
+    }
+    bool ran_out() {
+        const std::lock_guard<std::mutex> lock(mutex());
+        return held().ran_out;
+    }
+
+private:
+    struct Held {
+        int begun = 0, ended = 0;
+        bool let_go = false, ran_out = false;
+    };
+    static Held& held() {
+        static Held h;
+        return h;
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable& changed() {
+        static std::condition_variable c;
+        return c;
+    }
+    static int flush(int fd) {
+        {
+            std::unique_lock<std::mutex> lock(mutex());
+            ++held().begun;
+            changed().notify_all();
+            if (!changed().wait_for(lock, kLimit, [] { return held().let_go; })) held().ran_out = held().let_go = true;
+            ++held().ended;
+        }
+        return ::fsync(fd);
+    }
+};
+
+// The editor's save is made beside the show: the frame that takes the
+// command returns while the save's first flush is held, and the frames
+// after it go on taking keys. Saves asked for meanwhile wait behind it, the
+// newest in place of the others: once the flushes go, the save under way
+// ends and the newest is made, and no other.
+TEST_F(MusicClientTest, AFrameTakingTheSaveCommandReturnsWhileTheSaveIsFlushed) {
+    HeldFlushes disk;
+    auto music = connected_music();
+    const auto keyed = [](float value) { return SyncTrackFile::encode({{0, value, SyncKeyType::Step}}); };
+    editor.put_key(0, 0, 1.0f, SyncKeyType::Step);
+    editor.send_save_all();
+    frame(*music);
+    ASSERT_TRUE(disk.begun(1));
+    EXPECT_FALSE(disk.ran_out()) << "the frame waited for the save's flush";
+
+    for (float value : {2.0f, 3.0f}) {
+        editor.put_key(0, 0, value, SyncKeyType::Step);
+        editor.send_save_all();
+        frame(*music);
+        EXPECT_EQ(music->get_sync_value("a"), value);
+    }
+    editor.put_key(0, 0, 4.0f, SyncKeyType::Step);  // not saved by the editor
+    frame(*music);
+    EXPECT_EQ(music->get_sync_value("a"), 4.0f);
+    EXPECT_EQ(disk.ended(), 0);
+    EXPECT_NE(read_file(track_file("a")), keyed(1.0f));
+
+    disk.let_go();
+    music->sync_device->wait_for_editor_saves(SyncDevice::WaitingSave::Made);
+    EXPECT_FALSE(disk.ran_out());
+    EXPECT_EQ(disk.ended(), 6);  // two saves of two tracks, and of their folder once each
+    EXPECT_EQ(read_file(track_file("a")), keyed(3.0f));
+    EXPECT_EQ(read_file(track_file("b")), SyncTrackFile::encode({}));
+}
+
+// The shut-down's save comes after the editor's save under way, which it
+// waits for, and drops the one waiting behind it: it writes newer keys.
+// A device that goes (no shut-down's save) makes both the editor's saves.
+TEST_F(MusicClientTest, TheShutDownWaitsForTheEditorsSaveUnderWayAndThenSavesTheNewestKeys) {
+    const auto keyed = [](float value) { return SyncTrackFile::encode({{0, value, SyncKeyType::Step}}); };
+    const struct {
+        const char* what;
+        bool shut_down;  // the music object goes, else its device alone
+        int flushes;
+        float saved;
+    } cases[] = {
+        // Two saves of two tracks, and of their folder once each.
+        {"the shut-down", true, 6, 3.0f},
+        {"the device destroyed", false, 6, 2.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldFlushes disk;
+        std::atomic<bool> waits{false};
+        platform::stop_signals::set_pause_hook([&waits](const char* where) {
+            if (std::string(where) == "editor's save wait") waits = true;
+        });
+        auto music = connected_music();
+        for (float value : {1.0f, 2.0f}) {  // the second save waits behind the first
+            editor.put_key(0, 0, value, SyncKeyType::Step);
+            editor.send_save_all();
+            frame(*music);
+            ASSERT_TRUE(disk.begun(1));
+        }
+        editor.put_key(0, 0, 3.0f, SyncKeyType::Step);
+        frame(*music);
+
+        std::future<void> going = std::async(std::launch::async, [&] {
+            if (c.shut_down)
+                music.reset();
+            else
+                music->sync_device.reset();
+        });
+        if (c.shut_down) {
+            const Clock::time_point start = Clock::now();
+            while (!waits && ms_since(start) < 60000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            EXPECT_TRUE(waits) << "the shut-down did not wait for the editor's save";
+        }
+        EXPECT_EQ(disk.ended(), 0);
+        disk.let_go();
+        going.get();
+        platform::stop_signals::set_pause_hook(nullptr);
+        EXPECT_FALSE(disk.ran_out());
+        EXPECT_EQ(disk.ended(), c.flushes);
+        EXPECT_EQ(read_file(track_file("a")), keyed(c.saved));
+        EXPECT_TRUE(test_support::recorded_boxes().empty());
+        music.reset();
+    }
 }
 
 TEST_F(MusicClientTest, FailedSaveAtShutDownShowsABox) {
@@ -745,6 +905,7 @@ TEST_F(MusicClientTest, TracksReadTheSameAfterEveryConnectionEditAndExport) {
     EXPECT_EQ(values(), Values(1.0f, 5.0f));
     editor.send_save_all();
     frame(*music);
+    music->sync_device->wait_for_editor_saves(SyncDevice::WaitingSave::Made);
     EXPECT_EQ(exported("a", 3.0f), 1.0f);
     EXPECT_EQ(exported("b", 5.0f), 5.0f);
 
@@ -765,6 +926,7 @@ TEST_F(MusicClientTest, TracksReadTheSameAfterEveryConnectionEditAndExport) {
     editor.remove_key(0, 8);
     editor.send_save_all();
     frame(*music);
+    music->sync_device->wait_for_editor_saves(SyncDevice::WaitingSave::Made);
     EXPECT_EQ(values(), Values(3.0f, 5.0f));
     EXPECT_EQ(exported("a", 3.0f), 3.0f);
     EXPECT_EQ(exported("b", 5.0f), 5.0f);

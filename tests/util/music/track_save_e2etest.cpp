@@ -5,10 +5,17 @@
 // Held at the first track file's write, as a disk that stopped answering
 // holds it, a second stop request ends the run: every track file then holds
 // its old bytes or its new ones, whole, and the file the save was writing is
-// left beside its track's. A save whose writes fail (a full disk, a mount
-// gone bad) shows its box, and every track file holds its old bytes. (Track
-// files were written in place: the second request left the one being
+// left beside its track's, which the console says; held before it made that
+// file, the console says of none. A save whose writes fail (a full disk, a
+// mount gone bad) shows its box, and every track file holds its old bytes.
+// (Track files were written in place: the second request left the one being
 // written empty, and a failed write cut it short.)
+//
+// An editor's save is made beside the show: one stop request while it
+// writes, on a disk whose flushes take 120 ms longer, ends the show, and the
+// shut-down waits for that save and then makes its own. (It was made inside
+// a frame: the request armed the backstop over it, which cut it and skipped
+// the shut-down's save, saying nothing.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,9 +53,12 @@ constexpr double kShowSeconds = 120;
 constexpr int32_t kMarkRow = 100000;
 
 const std::string kFinishing = "saving the sync tracks";
-const std::string kIfCut =
-    "each track file then holds its old keys or its new ones, whole; a file the save was writing is left beside "
-    "its track's, unfinished";
+const std::string kIfCutAlways =
+    "each track file then holds its old keys or its new ones, whole (one with other names, written in place, may be "
+    "cut, its new keys whole beside it)";
+const std::string kIfCutWhileWriting = "a file the save was writing is left beside its track's, unfinished";
+// What the first request says a second one leaves.
+const std::string kIfCut = kIfCutAlways + "; " + kIfCutWhileWriting;
 
 // The debug production's show as a sync client of a stand-in editor, in a
 // folder of its own whose track folder holds a file for every track it
@@ -155,25 +165,34 @@ protected:
 enum class ShowEndsBy { Signal, Escape };
 
 TEST_F(TrackSaveE2ETest, ASecondStopRequestWhileTheSaveWritesLeavesEveryTrackFileOldOrNewAndWhole) {
+    // Where the first file's save is held: after it made its unfinished
+    // file, or before.
+    const std::string write = "track file write", create = "track file create";
     const struct {
         const char* what;
         ShowEndsBy show_ends_by;
         int in_the_show;           // the request that ends the show (ShowEndsBy::Signal)
-        std::vector<int> in_save;  // the requests sent while the first file's write is held
+        std::vector<int> in_save;  // the requests sent while the first file's save is held
+        std::string held_at;
     } rows[] = {
-        {"SIGTERM in the show, the first file's write held, SIGTERM again", ShowEndsBy::Signal, SIGTERM, {SIGTERM}},
-        {"Ctrl+C in the show, the first file's write held, Ctrl+C again", ShowEndsBy::Signal, SIGINT, {SIGINT}},
+        {"SIGTERM in the show, the first file's write held, SIGTERM again", ShowEndsBy::Signal, SIGTERM, {SIGTERM},
+         write},
+        {"Ctrl+C in the show, the first file's write held, Ctrl+C again", ShowEndsBy::Signal, SIGINT, {SIGINT}, write},
         {"Escape, the first file's write held, SIGTERM, then a closed terminal", ShowEndsBy::Escape, 0,
-         {SIGTERM, SIGHUP}},
+         {SIGTERM, SIGHUP}, write},
+        {"SIGTERM in the show, the first file's creation held, SIGTERM again", ShowEndsBy::Signal, SIGTERM,
+         {SIGTERM}, create},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        const bool leaves_a_file = row.held_at == write;
+        const std::string held = "Held at " + row.held_at;
         TempDir work, out;
         FakeSyncEditor editor(kShowSeconds);
         // Held for longer than the test waits: only the second request
         // ends it.
         std::unique_ptr<ProgramRun> run = start(editor, work.path(), out.file("run.txt"),
-                                                {"--hold-at", "track file write", "600"});
+                                                {"--hold-at", row.held_at, "600"});
         ASSERT_TRUE(run->wait_for_line("The show runs", kShowSeconds)) << run->output();
         ASSERT_TRUE(key_every_track(editor, *run));
 
@@ -185,10 +204,10 @@ TEST_F(TrackSaveE2ETest, ASecondStopRequestWhileTheSaveWritesLeavesEveryTrackFil
                 wait_for_window(display, kTitle, [](const Geometry& g) { return g.width == 320; }, 60);
             ASSERT_FALSE(show.empty()) << run->output();
             ASSERT_TRUE(press_until(display, *run, show, "Escape", [&](double seconds) {
-                return run->wait_for_line("Held at track file write", seconds);
+                return run->wait_for_line(held, seconds);
             })) << run->output();
         }
-        ASSERT_TRUE(run->wait_for_line("Held at track file write", 120)) << run->output();
+        ASSERT_TRUE(run->wait_for_line(held, 120)) << run->output();
         const int first = row.show_ends_by == ShowEndsBy::Signal ? row.in_the_show : requests.front();
         if (row.show_ends_by == ShowEndsBy::Escape) {
             ASSERT_TRUE(run->signal_program(first));
@@ -205,14 +224,20 @@ TEST_F(TrackSaveE2ETest, ASecondStopRequestWhileTheSaveWritesLeavesEveryTrackFil
         const std::string output = run->output();
         EXPECT_NE(output.find(std::string(platform::stop_signals::name_of(last)) +
                               ", a second stop request: the run ends now, before it has finished " + kFinishing +
-                              "; " + kIfCut + "\n"),
+                              "; " + (leaves_a_file ? kIfCut : kIfCutAlways) + "\n"),
                   std::string::npos)
             << output;
         EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
 
-        // Every track file whole, the first one's new bytes whole beside it.
+        // Every track file whole, the first one's new bytes whole beside it,
+        // if the save had begun that file.
         const Folder folder = track_folder(work.path());
         EXPECT_EQ(folder.neither, 0u) << folder.said;
+        if (!leaves_a_file) {
+            EXPECT_EQ(folder.old_bytes, tracks.size());
+            EXPECT_TRUE(folder.others.empty()) << ::testing::PrintToString(folder.others);
+            continue;
+        }
         ASSERT_EQ(folder.others.size(), 1u) << ::testing::PrintToString(folder.others);
         EXPECT_EQ(SyncDevice::track_file_of_unfinished(folder.others[0]), "_" + tracks[0] + ".track")
             << folder.others[0];
@@ -221,6 +246,41 @@ TEST_F(TrackSaveE2ETest, ASecondStopRequestWhileTheSaveWritesLeavesEveryTrackFil
                     folder.old_bytes + folder.new_bytes, tracks.size(), folder.old_bytes, folder.new_bytes,
                     folder.others[0].c_str());
     }
+}
+
+TEST_F(TrackSaveE2ETest, OneStopRequestDuringAnEditorsSaveLetsItFinishAndTheShutDownsSaveFollows) {
+    TempDir work, out;
+    FakeSyncEditor editor(kShowSeconds);
+    // The editor's save is held at its first file's write until the request
+    // came, 11 s more (past the backstop's 10 s) and until the shut-down
+    // waits for it; then it writes the rest, and the shut-down's save every
+    // file, each flush 120 ms longer.
+    std::unique_ptr<ProgramRun> run =
+        start(editor, work.path(), out.file("run.txt"),
+              {"--hold-at", "track file write", "11", "--hold-until", "editor's save wait", "--track-flush-slower",
+               "120"});
+    ASSERT_TRUE(run->wait_for_line("The show runs", kShowSeconds)) << run->output();
+    ASSERT_TRUE(key_every_track(editor, *run));
+    editor.send_save_all();
+    ASSERT_TRUE(run->wait_for_line("Held at track file write", 120)) << run->output();
+    ASSERT_TRUE(run->signal_program(SIGTERM));
+
+    EXPECT_EQ(run->wait(180), 0) << run->output();
+    const std::string output = run->output();
+    EXPECT_NE(output.find("The run came to editor's save wait"), std::string::npos) << output;
+    EXPECT_NE(output.find("SIGTERM: the run ends once it has finished " + kFinishing +
+                          "; another stop request ends it at once (" + kIfCut + ")\n"),
+              std::string::npos)
+        << output;
+    // The editor's save whole, then the shut-down's: each file, and then
+    // their folder once.
+    EXPECT_NE(output.find("Track file flushes: " + std::to_string(2 * (tracks.size() + 1)) + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+
+    const Folder folder = track_folder(work.path());
+    EXPECT_EQ(folder.new_bytes, tracks.size()) << folder.said;
+    EXPECT_TRUE(folder.others.empty()) << ::testing::PrintToString(folder.others);
 }
 
 TEST_F(TrackSaveE2ETest, ASaveWhoseWritesFailShowsItsBoxAndLeavesEveryTrackFileAsItWas) {
