@@ -143,7 +143,6 @@ void hold_for_the_console(const std::string& text) { waiting_box_text.hold(log_l
 // Writes what is held, as the run's own path goes on (a test may end the
 // run in between, as a second stop request may).
 void say_what_is_held() {
-    std::fflush(stdout);  // what the console holds so far comes first
     stop_signals::pause_point("message box said");
     waiting_box_text.write();
 }
