@@ -57,7 +57,10 @@
 //                           the terminal's reader (--console-a-terminal)
 //                           stops reading there, and the terminal is filled
 //                           to that level (drivers/terminal_fill.h), as a
-//                           stalled ssh session leaves it
+//                           stalled ssh session leaves it (once the console
+//                           stopped, or was filled, the driver says "At
+//                           <place>" at every pause point and checkpoint the
+//                           run passes)
 //   --backstop <s>          the stop signals' backstop after that many
 //                           seconds instead of the program's
 //   --flock-fails           runs as on a file system that cannot lock (some
@@ -264,9 +267,11 @@ void make_the_console(ConsoleKind kind) {
 }
 
 // The console stops taking output (or is filled), once the run's lines so
-// far are on it.
+// far are on it; from then on the driver says where the run is, as the
+// run's own lines no longer show it.
 void stop_the_console(const Options& options, const char* where) {
     static bool stopped = false;
+    if (stopped) say("At %s", where);
     const bool stops = options.console_stops_at == where, fills = options.console_fills_at == where;
     if (stopped || !(stops || fills)) return;
     stopped = true;

@@ -207,34 +207,45 @@ TEST(Console, ATerminalThatSaysItHasRoomButTakesOnlyPartOfATextKeepsNoHandlerWai
             writer.write_at_once((line + "\n").data(), 300);
             return 0;
         });
-        EXPECT_EQ(child.wait(30), 0) << "-1: the handler's write waited for the terminal";
+        EXPECT_EQ(child.wait(10), 0) << "-1: the handler's write waits for the terminal";
     }
 }
 
 // The exit waits until the console has taken the queue: every line reaches
-// a console that takes output again. After a stop request nothing waits:
-// the exit leaves out what the console does not take at once.
+// a console that takes output again (here more than it holds, so that no
+// line could reach it between an exit that did not wait and the process's
+// end). After a stop request nothing waits: the exit leaves out what the
+// console does not take at once.
 TEST(Console, TheExitWaitsForTheQueueUnlessAStopRequestCame) {
+    constexpr int kLines = 10000;
     for (const bool stop_request : {false, true}) {
         SCOPED_TRACE(stop_request ? "a stop request came" : "no stop request");
         TestConsole console(TestConsole::Kind::Pipe);
         ASSERT_TRUE(console.ok());
         console.stop();
+        const Word exiting;
         ForkedChild child([&] {
-            ConsoleWriter writer(console.run_end(), 1 << 16);
-            for (int i = 0; i < 100; ++i) {
-                const std::string line = "line " + std::to_string(i) + "\n";
+            ConsoleWriter writer(console.run_end(), 1 << 20);
+            for (int i = 0; i < kLines; ++i) {
+                const std::string line = "line " + std::to_string(i) + " of the run's console\n";
                 writer.write(line.data(), line.size());
             }
             if (stop_request) writer.stop_waiting();
+            exiting.say();
             writer.finish();
+            _exit(0);  // as the process ends: the console's thread with it
             return 0;
         });
+        const std::string last = "line " + std::to_string(kLines - 1) + " of the run's console\n";
+        // The console takes output again as the run exits.
+        ASSERT_TRUE(exiting.heard(30));
         if (stop_request) {
             EXPECT_EQ(child.wait(30), 0) << "the exit waited for the console";
-            EXPECT_EQ(console.read_until("line 99\n", 0), "");
+            EXPECT_EQ(console.read_until(last, 0), "");
         } else {
-            EXPECT_NE(console.read_until("line 99\n", 30).find("line 0\nline 1\n"), std::string::npos);
+            const std::string read = console.read_until(last, 60);
+            EXPECT_EQ(read.find("line 0 of"), 0u);
+            EXPECT_NE(read.find(last), std::string::npos) << "the exit left lines out";
             EXPECT_EQ(child.wait(30), 0);
         }
     }
