@@ -275,8 +275,10 @@ void stop_the_console(const Options& options, const char* where) {
     const bool stops = options.console_stops_at == where, fills = options.console_fills_at == where;
     if (stopped || !(stops || fills)) return;
     stopped = true;
-    const bool done = platform::console::wait_until_written() &&
-                      (stops ? console_stand_in->stop() : console_stand_in->fill(options.console_fill_level));
+    // (After a stop request the run's lines no longer wait, and the wait
+    // says so; they went to a console that takes output as they came.)
+    platform::console::wait_until_written();
+    const bool done = stops ? console_stand_in->stop() : console_stand_in->fill(options.console_fill_level);
     if (!done) {
         say("Could not stop the console");
         std::exit(2);

@@ -48,6 +48,16 @@ uintmax_t size_of(const std::string& file) {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Where every thread of a run that froze is, to see what it waits for.
+std::string threads_of(const ProgramRun& run) {
+    const std::string watcher = std::to_string(run.pid());
+    const std::string program = read_file("/proc/" + watcher + "/task/" + watcher + "/children");
+    return run_command("gdb -batch -nx -p " + std::to_string(std::atoi(program.c_str())) +
+                           " -ex 'thread apply all bt 30' 2>&1 | grep -v '^\\[New LWP'",
+                       120)
+        .output;
+}
+
 TEST(StoppedConsoleE2ETest, TheShowGoesOnAndOneStopRequestEndsItWithThePartFinished) {
     VirtualDisplay display;
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
@@ -83,7 +93,8 @@ TEST(StoppedConsoleE2ETest, TheShowGoesOnAndOneStopRequestEndsItWithThePartFinis
         const auto started = Clock::now();
         while (progress_passed() < 3 && run.running() && seconds_since(started) < 120)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_GE(progress_passed(), 3) << "the show froze with the console\n" << run.output();
+        ASSERT_GE(progress_passed(), 3) << "the show froze with the console\n"
+                                        << run.output() << "\n" << threads_of(run);
         const unsigned frames_since = static_cast<unsigned>((size_of(part) - at_the_stop) / kFrameBytes);
 
         ASSERT_TRUE(run.signal_program(SIGTERM));
