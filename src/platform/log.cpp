@@ -1,14 +1,10 @@
 #include "platform/log.h"
 
-#include <limits.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
+
+#include "platform/console.h"
 
 namespace platform {
 namespace {
@@ -84,36 +80,17 @@ void timestamp_now_in_handler(char (&out)[kTimestampBytes]) {
 
 std::string log_line(const std::string& message) { return format_timestamp(local_time_now()) + " " + message; }
 
-void log_info(const std::string& message) {
-    const std::string line = log_line(message);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
+void log_info(const std::string& message) { console::write(log_line(message)); }
 
-size_t write_without_waiting(int fd, const char* bytes, size_t size) {
+size_t write_all(int fd, const char* bytes, size_t size, WriteCall call) {
     size_t written = 0;
     while (written < size) {
-        // Ready for writing means room for at least PIPE_BUF bytes in a
-        // pipe, and a terminal whose output is not stopped: a piece of that
-        // size goes without a wait.
-        pollfd console{fd, POLLOUT, 0};
-        const int ready = poll(&console, 1, 0);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready != 1 || !(console.revents & POLLOUT)) break;
-        const ssize_t n = ::write(fd, bytes + written, std::min(size - written, static_cast<size_t>(PIPE_BUF)));
+        const ssize_t n = call(fd, bytes + written, size - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    return written;
-}
-
-size_t write_whole(int fd, const char* bytes, size_t size) {
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            if (n == 0) errno = EAGAIN;  // took nothing, as a write that would wait
+            break;
+        }
         written += static_cast<size_t>(n);
     }
     return written;

@@ -5,6 +5,9 @@
 // for both). Kept down here so that the platform's own stand-ins can log.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <ctime>
 #include <sstream>
@@ -25,7 +28,8 @@ LocalTime local_time_at(const timespec& moment);
 std::string format_timestamp(const LocalTime& t);
 
 // Prints timestamp + " " + message exactly as composed: the message is text,
-// never a format, so a "%" in a file name prints as it stands.
+// never a format, so a "%" in a file name prints as it stands. It goes to
+// the console (platform/console.h), in order, and never waits for it.
 void log_info(const std::string& message);
 
 // The line `log_info` would print now, for printing later.
@@ -38,16 +42,15 @@ std::string log_line(const std::string& message);
 constexpr size_t kTimestampBytes = 24;
 void timestamp_now_in_handler(char (&out)[kTimestampBytes]);
 
-// Writes to `fd` only what it takes at once, for a signal handler and an
-// ending that may not wait: a console that takes nothing (a pipe whose
-// reader stopped, a pager left on its first page, output stopped by
-// Ctrl+S) keeps the rest, which is left out. Returns the bytes written.
-// Async-signal-safe.
-size_t write_without_waiting(int fd, const char* bytes, size_t size);
+// One write of part of `bytes` to `fd`: the bytes it took, or -1 with errno
+// set (EAGAIN where it would have waited).
+using WriteCall = ssize_t (*)(int fd, const void* bytes, size_t size);
 
-// Writes all of `bytes` to `fd`, waiting as long as it takes them; stops at
-// a failed write. Returns the bytes written. Async-signal-safe.
-size_t write_whole(int fd, const char* bytes, size_t size);
+// Writes `bytes` to `fd` by `call`, again and again, until all went or a
+// call took nothing (it failed, or would have waited: errno says which); a
+// call that a signal interrupted is made again. Returns the bytes written.
+// Async-signal-safe where `call` is (::write is).
+size_t write_all(int fd, const char* bytes, size_t size, WriteCall call = ::write);
 
 }  // namespace platform
 

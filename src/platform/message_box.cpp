@@ -168,7 +168,6 @@ void write_text_of_the_waiting_box_at_once() { account_of_the_waiting_box.write(
 // console gets the account held, then the run ends by the signal (at the
 // checkpoint `where`), or, in the shut-down, goes on as after OK.
 MessageBoxAnswer unanswered(const char* where) {
-    std::fflush(stdout);  // what the console holds so far comes first
     // A test may end the run here, as a second stop request may.
     stop_signals::pause_point("message box said");
     account_of_the_waiting_box.write();

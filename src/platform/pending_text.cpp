@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "platform/log.h"
+#include "platform/console.h"
 
 namespace platform {
 
@@ -44,9 +44,9 @@ void PendingText::write(ConsoleWait wait) {
     }
     const std::string& text = texts_[shown_.load()];
     if (wait == ConsoleWait::Never)
-        write_without_waiting(STDOUT_FILENO, text.data(), text.size());
+        console::write_at_once(text.data(), text.size());
     else
-        write_whole(STDOUT_FILENO, text.data(), text.size());
+        console::write(text);
     mark_written();
 }
 

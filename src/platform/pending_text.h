@@ -2,8 +2,8 @@
 // box that waits for an answer): when the run ends first (a stop signal's
 // ending, the backstop, another thread that ends the process), whoever ends
 // it writes the text; when the wait ends normally, the normal path takes it
-// or drops it. The text is written at most once, by one caller, straight to
-// standard output (past stdio's buffer, so a signal handler may write it).
+// or drops it. The text is written at most once, by one caller, to the
+// console (platform/console.h), in order with the run's lines.
 #pragma once
 
 #include <sys/types.h>
@@ -13,10 +13,11 @@
 
 namespace platform {
 
-// Whether a write of the text waits for a console that takes nothing now
-// (a pipe whose reader stopped): an ending on the run's own path may; one
-// from a signal handler never does, and leaves out what the console does
-// not take at once.
+// How the text goes to a console that takes nothing now (output stopped by
+// Ctrl+S, a pipe whose reader stopped): an ending on the run's own path
+// queues it, for the console to take when it takes output again (the exit
+// waits for that unless a stop request came); one from a signal handler
+// writes it at once and leaves out what the console does not take.
 enum class ConsoleWait { Waits, Never };
 
 class PendingText {
@@ -40,7 +41,7 @@ public:
     // Writes the held text if nobody has taken it. A caller that may wait
     // and finds another thread writing it waits until it is written (two
     // seconds at most), so that ending the process then does not cut it
-    // off. Async-signal-safe.
+    // off. Async-signal-safe with ConsoleWait::Never.
     void write(ConsoleWait wait = ConsoleWait::Waits);
 
 private:

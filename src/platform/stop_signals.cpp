@@ -9,12 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -97,8 +97,10 @@ void set_action(int signal_number, void (*handler)(int), int flags) {
     sigaction(signal_number, &action, nullptr);
 }
 
-// Async-signal-safe: ends the process as the signal alone would have.
+// Async-signal-safe: ends the process as the signal alone would have, once
+// the console has taken at once what it holds of the run's lines.
 [[noreturn]] void end_by_default_action(int signal_number) {
+    console::end_at_once();
     set_action(signal_number, SIG_DFL, 0);
     sigset_t only;
     sigemptyset(&only);
@@ -132,9 +134,9 @@ public:
         while (count > 0 && size_ < sizeof text_) text_[size_++] = digits[--count];
         return *this;
     }
-    // Straight to the console, past stdio's buffer, as far as it takes the
-    // line at once: a handler never waits for it.
-    void write() const { write_without_waiting(STDOUT_FILENO, text_, size_); }
+    // To the console behind the run's lines, as far as it takes them at
+    // once: a handler never waits for it.
+    void write() const { console::write_at_once(text_, size_); }
 
 private:
     char text_[1024];
@@ -231,6 +233,7 @@ void run_steps_at_once() {
 
 void note(int signal_number) {
     const int saved_errno = errno;
+    console::stop_waiting();
     const int count = request_count + 1;
     request_count = count;
     if (count == 1) noted_signal = signal_number;
@@ -296,6 +299,9 @@ void take(unsigned backstop_seconds) {
     if (took) return;
     took = true;
     backstop_after = backstop_seconds;
+    // The console's description of its own, for the handlers, and its
+    // queue, so that no line of the run waits for it.
+    console::start();
     // Before SDL starts: it would otherwise take SIGTERM and SIGINT and turn
     // them into a request to quit on a queue that only the show reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -330,7 +336,7 @@ void add_ending_step(EndingStep step, AtOnce at_once) {
     const int count = steps_at_once_count.load();
     if (count > 0 && steps_at_once[count - 1].load() == step) return;
     if (count == kMostStepsAtOnce) {
-        std::fputs("Stop signals: no room for another step of an ending at once; it is left out\n", stderr);
+        console::write_error("Stop signals: no room for another step of an ending at once; it is left out\n");
         return;
     }
     steps_at_once[count] = step;
@@ -346,8 +352,6 @@ void end_run_by(int signal_number) {
             step();
         }
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
     end_by_default_action(signal_number);
 }
 
@@ -387,8 +391,8 @@ Finishing::Finishing(const std::string& what, const std::string& if_cut, const L
     // Requests noted before the step: a later one (that came as the show
     // ended, or in the short steps since) ends the run now, as if it came
     // in the step; the first alone makes the next one end it at once: say
-    // so now, after what the console holds so far.
-    std::fflush(stdout);
+    // so now, after what the console holds so far (the console keeps the
+    // order).
     if (request_count > 1) end_at_once(later_request);
     tell_what_it_finishes(noted_signal);
 }

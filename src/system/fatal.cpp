@@ -1,13 +1,13 @@
 #include "system/fatal.h"
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/pending_text.h"
@@ -52,10 +52,7 @@ std::string error_line(const std::string& message) {
     return "ERROR: " + platform::format_timestamp(platform::local_time_now()) + " " + message + "\n";
 }
 
-void print_line(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
+void print_line(const std::string& line) { platform::console::write(line); }
 
 // The console line of a failure whose box waits for an answer. It is printed
 // once the box is answered; but a run ended before that (a SIGTERM from a
@@ -117,9 +114,6 @@ void fail(const char* file, int line, const std::string& message) {
         // finished now, so that they play whether or not anybody answers the
         // box.
         run_exit_hooks();
-        // What the console holds so far comes before the pending line, which
-        // bypasses its buffer.
-        std::fflush(stdout);
         // A stop signal while the box waits ends the run (the box's call
         // returns, platform/stop_signals.h) with the line printed first; so
         // does the backstop, should the box not go. The steps come before
@@ -157,7 +151,8 @@ void end_at_once(const std::string& message) {
     write_pending_line();
     print_line(error_line(message));
     run_exit_hooks();
-    std::fflush(stdout);
+    // The exit handlers do not run: the console's wait is called here.
+    platform::console::finish();
     _exit(1);
 }
 

@@ -28,6 +28,10 @@
 //                           standard output is a pipe whose reader has gone
 //                           (the driver's own lines, below, still reach the
 //                           console the run was started with)
+//   --console-a-terminal    standard output is a pseudo-terminal, whose
+//                           output the driver copies to the console the run
+//                           was started with (as it does that of the pipe
+//                           below)
 //   --report-gaps <ms>      says where the run went longer than that between
 //                           two checkpoints while loading
 //   --hold-at <place> <s>   holds the run at that pause point, saying "Held
@@ -46,12 +50,23 @@
 //                           another thread: "editor's save wait", where the
 //                           shut-down waits for an editor's save under way)
 //   --console-stops-at <place>
-//                           standard output becomes there a pipe that is full
-//                           and whose reader has stopped reading (a pager
-//                           left on its first page, output stopped by
-//                           Ctrl+S): a write to it waits for ever (the
-//                           driver's own lines still reach the console the
-//                           run was started with)
+//                           standard output, from the start a pipe whose
+//                           output the driver copies to the console the run
+//                           was started with (or the terminal above), stops
+//                           taking output there: the pipe's reader stops
+//                           reading and the pipe is full (a pager left on its
+//                           first page); the terminal's output is stopped as
+//                           Ctrl+S stops it. A write to it waits for ever, or
+//                           takes nothing (the driver's own lines still reach
+//                           the console the run was started with)
+//   --console-fills-at <place> <bytes>
+//                           the terminal's reader (--console-a-terminal)
+//                           stops reading there, and the terminal is filled
+//                           to that level (drivers/terminal_fill.h), as a
+//                           stalled ssh session leaves it (once the console
+//                           stopped, or was filled, the driver says "At
+//                           <place>" at every pause point and checkpoint the
+//                           run passes)
 //   --backstop <s>          the stop signals' backstop after that many
 //                           seconds instead of the program's
 //   --flock-fails           runs as on a file system that cannot lock (some
@@ -95,13 +110,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console_stand_in.h"
 #include "holds.h"
 #include "index_write_fails.h"
 #include "platform/avifile.h"
+#include "platform/console.h"
 #include "platform/file_lock.h"
 #include "platform/stop_signals.h"
 #include "program.h"
@@ -119,10 +137,12 @@ using Clock = std::chrono::steady_clock;
 volatile sig_atomic_t resumed = 0;
 void resume(int) { resumed = 1; }
 
-// Where the driver's own lines go: the run's console, kept apart from the
-// program's standard output when that is made a pipe whose reader has gone
-// (a test still sees where the run is held, and how it ended).
-FILE* driver_console = stdout;
+// Where the driver's own lines go: the run's console, in order with the
+// run's lines (nullptr), or the console the run was started with, kept
+// apart from the program's standard output when that is made a console
+// that takes nothing (a test still sees where the run is held, and how it
+// ended).
+FILE* driver_console = nullptr;
 
 // A line in one write: the run's threads may say theirs at once.
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -134,6 +154,7 @@ void say(const char* format, ...) {
     va_end(args);
     const size_t size = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof line - 2);
     line[size] = '\n';
+    if (!driver_console) return platform::console::write(std::string(line, size + 1));
     std::fwrite(line, 1, size + 1, driver_console);
     std::fflush(driver_console);
 }
@@ -149,10 +170,16 @@ struct Pause {
     int requests = 1;
 };
 
+enum class ConsoleKind { AsStarted, GonePipe, Pipe, Terminal };
+
 struct Options {
     std::vector<Pause> pauses;
     std::vector<Hold> holds;
+    ConsoleKind console = ConsoleKind::AsStarted;
     std::string console_stops_at;
+    std::string console_fills_at;
+    long console_fill_level = 0;
+    unsigned backstop_seconds = stop_signals::kBackstopSeconds;
     std::string answer;  // "", "run" or "avi"
     int width = 0, height = 0;
     int report_gaps_ms = 0;
@@ -264,30 +291,48 @@ void hold_there(const Hold& hold, const char* where) {
         say("The run came to %s", until.c_str());
 }
 
-// Standard output becomes a full pipe whose reader never reads: every
-// write to it waits. The driver's own lines go on to the console.
-void stop_the_console() {
+std::unique_ptr<test_drivers::ConsoleStandIn> console_stand_in;
+
+// Standard output as asked, from the run's start.
+void make_the_console(ConsoleKind kind) {
+    if (kind == ConsoleKind::AsStarted) return;
+    if (kind == ConsoleKind::GonePipe) {
+        const int console = dup(STDOUT_FILENO);
+        driver_console = console >= 0 ? fdopen(console, "w") : nullptr;
+        int ends[2];
+        if (!driver_console || pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) std::exit(2);
+        close(ends[0]);
+        close(ends[1]);
+        return;
+    }
+    console_stand_in = std::make_unique<test_drivers::ConsoleStandIn>(
+        kind == ConsoleKind::Terminal ? test_drivers::ConsoleStandIn::Kind::Terminal
+                                      : test_drivers::ConsoleStandIn::Kind::Pipe);
+    driver_console = console_stand_in->lines();
+    if (!console_stand_in->ok()) {
+        std::fputs("Could not make the console\n", stderr);
+        std::exit(2);
+    }
+}
+
+// The console stops taking output (or is filled), once the run's lines so
+// far are on it; from then on the driver says where the run is, as the
+// run's own lines no longer show it.
+void stop_the_console(const Options& options, const char* where) {
     static bool stopped = false;
-    if (stopped) return;
+    if (stopped) say("At %s", where);
+    const bool stops = options.console_stops_at == where, fills = options.console_fills_at == where;
+    if (stopped || !(stops || fills)) return;
     stopped = true;
-    std::fflush(stdout);
-    const int console = dup(STDOUT_FILENO);
-    FILE* own = console >= 0 ? fdopen(console, "w") : nullptr;
-    int ends[2];
-    if (!own || pipe2(ends, O_NONBLOCK) != 0) {
+    // (After a stop request the run's lines no longer wait, and the wait
+    // says so; they went to a console that takes output as they came.)
+    platform::console::wait_until_written();
+    const bool done = stops ? console_stand_in->stop() : console_stand_in->fill(options.console_fill_level);
+    if (!done) {
         say("Could not stop the console");
         std::exit(2);
     }
-    driver_console = own;
-    // Filled while it does not wait, then made to wait: the reader's end
-    // stays open, read by nobody.
-    static const char kFill[4096] = {};
-    while (write(ends[1], kFill, sizeof kFill) > 0) {
-    }
-    fcntl(ends[1], F_SETFL, 0);
-    dup2(ends[1], STDOUT_FILENO);
-    close(ends[1]);
-    say("The console stopped");
+    say(stops ? "The console stopped" : "The console was filled");
 }
 
 // The last pause point or checkpoint the run reached.
@@ -382,8 +427,8 @@ int failing_flock(int, int) {
                  "       [--sync-port <n>] [--sync-host <address>] [--data-mode <n>] [--console-to-a-gone-pipe] [--report-gaps <ms>]\n"
                  "       [--hold-at <place> <seconds>] [--backstop <seconds>] [--flock-fails]\n"
                  "       [--track-write-fails EIO|ENOSPC] [--index-write-fails EIO|ENOSPC] [--pause-for <n>]\n"
-                 "       [--console-stops-at <place>] [--hold-box-process] [--hold-until <place>]\n"
-                 "       [--track-flush-slower <ms>]\n",
+                 "       [--console-stops-at <place>] [--console-a-terminal] [--console-fills-at <place> <bytes>]\n"
+                 "       [--hold-box-process] [--hold-until <place>] [--track-flush-slower <ms>]\n",
                  program);
     std::exit(2);
 }
@@ -391,14 +436,6 @@ int failing_flock(int, int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The backstop's time is read before anything else, as the program takes
-    // the signals on its first line.
-    unsigned backstop_seconds = stop_signals::kBackstopSeconds;
-    for (int i = 2; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--backstop") == 0) backstop_seconds = static_cast<unsigned>(std::atoi(argv[i + 1]));
-    stop_signals::take(backstop_seconds);
-    stop_signals::add_ending_step(say_where_it_ended);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) usage(argv[0]);
     ZemblaSystem::production = std::atoi(argv[1]);
     Options options;
@@ -421,25 +458,25 @@ int main(int argc, char** argv) {
         } else if (option == "--data-mode" && i + 1 < argc) {
             ZemblaSystem::data_mode = std::atoi(argv[++i]);
         } else if (option == "--console-to-a-gone-pipe") {
-            const int console = dup(STDOUT_FILENO);
-            driver_console = console >= 0 ? fdopen(console, "w") : nullptr;
-            int ends[2];
-            if (!driver_console || pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) return 2;
-            close(ends[0]);
-            close(ends[1]);
+            options.console = ConsoleKind::GonePipe;
+        } else if (option == "--console-a-terminal") {
+            options.console = ConsoleKind::Terminal;
         } else if (option == "--report-gaps" && i + 1 < argc) {
             options.report_gaps_ms = std::atoi(argv[++i]);
         } else if (option == "--pause-for" && i + 1 < argc && !options.pauses.empty()) {
             options.pauses.back().requests = std::atoi(argv[++i]);
         } else if (option == "--console-stops-at" && i + 1 < argc) {
             options.console_stops_at = argv[++i];
+        } else if (option == "--console-fills-at" && i + 2 < argc) {
+            options.console_fills_at = argv[++i];
+            options.console_fill_level = std::atol(argv[++i]);
         } else if (option == "--hold-at" && i + 2 < argc) {
             const std::string place = argv[++i];
             options.holds.push_back({place, std::atoi(argv[++i]), ""});
         } else if (option == "--hold-until" && i + 1 < argc && !options.holds.empty()) {
             options.holds.back().until = argv[++i];
         } else if (option == "--backstop" && i + 1 < argc) {
-            ++i;  // taken above
+            options.backstop_seconds = static_cast<unsigned>(std::atoi(argv[++i]));
         } else if (option == "--track-write-fails" && i + 1 < argc) {
             const std::string error = argv[++i];
             if (error != "EIO" && error != "ENOSPC") usage(argv[0]);
@@ -465,13 +502,23 @@ int main(int argc, char** argv) {
         }
     }
     SyncDevice::set_file_calls(track_file_calls);
+    if (!options.console_fills_at.empty() && options.console != ConsoleKind::Terminal) usage(argv[0]);
+    if ((!options.console_stops_at.empty() || !options.console_fills_at.empty()) &&
+        options.console == ConsoleKind::AsStarted)
+        options.console = ConsoleKind::Pipe;
+    // The console as asked, before the program takes the signals (on its
+    // first line), which opens the console's description of its own.
+    make_the_console(options.console);
+    stop_signals::take(options.backstop_seconds);
+    stop_signals::add_ending_step(say_where_it_ended);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGUSR1, resume);
     stop_signals::set_pause_hook([options](const char* where) {
         last_place = where;
         reached(where);
         if (options.report_gaps_ms > 0) report_gap(options.report_gaps_ms, where);
         for (const Pause& pause : options.pauses) pause_there(pause, where);
-        if (options.console_stops_at == where) stop_the_console();
+        stop_the_console(options, where);
         for (const Hold& hold : options.holds) hold_there(hold, where);
     });
     DriverSteps steps(options);

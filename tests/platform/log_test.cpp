@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -55,31 +57,54 @@ public:
         close(ends_[1]);
     }
     int write_end() const { return ends_[1]; }
-    // What came after the fill.
-    std::string written() {
-        std::string all;
-        char buffer[4096];
-        for (ssize_t n; (n = read(ends_[0], buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
-        return all.substr(all.find_first_not_of('f') == std::string::npos ? all.size() : all.find_first_not_of('f'));
-    }
 
 private:
     int ends_[2] = {-1, -1};
 };
 
-// A handler's writes never wait for a console that takes nothing (a pipe
-// whose reader stopped): what it does not take at once is left out.
-TEST(WriteWithoutWaiting, WritesWhatTheConsoleTakesAtOnceAndLeavesOutTheRest) {
-    const std::string text(20000, 'x');
-    {
-        FillingConsole full(0);
-        EXPECT_EQ(platform::write_without_waiting(full.write_end(), text.data(), text.size()), 0u);
+// The one write loop: a call may take a piece at a time, or be interrupted
+// by a signal before it took anything; the loop stops at a call that took
+// nothing (one that would wait), errno saying why.
+ssize_t takes_three(int, const void*, size_t size) { return static_cast<ssize_t>(std::min<size_t>(size, 3)); }
+
+int interruptions = 0;
+ssize_t interrupted_once(int, const void*, size_t size) {
+    if (interruptions++ == 0) {
+        errno = EINTR;
+        return -1;
     }
-    {
-        // A page of room: a page goes.
-        FillingConsole some(4096);
-        EXPECT_EQ(platform::write_without_waiting(some.write_end(), text.data(), text.size()), 4096u);
-        EXPECT_EQ(some.written(), std::string(4096, 'x'));
+    return static_cast<ssize_t>(size);
+}
+
+size_t taken = 0;
+ssize_t takes_five_then_waits(int, const void*, size_t size) {
+    if (taken >= 5) {
+        errno = EAGAIN;
+        return -1;
+    }
+    const size_t n = std::min<size_t>(size, 5 - taken);
+    taken += n;
+    return static_cast<ssize_t>(n);
+}
+
+TEST(WriteAll, WritesByItsCallUntilAllWentOrACallTookNothing) {
+    const std::string text = "twelve bytes";
+    const struct {
+        const char* name;
+        platform::WriteCall call;
+        size_t written;
+    } cases[] = {
+        {"a piece at a time", takes_three, 12},
+        {"interrupted before it took anything", interrupted_once, 12},
+        {"a console that takes five bytes, then would wait", takes_five_then_waits, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(platform::write_all(-1, text.data(), text.size(), c.call), c.written);
+        if (c.written < text.size()) {
+            EXPECT_EQ(errno, EAGAIN);
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 #include "scenes/scene_musicvectornotes/musicvectornotes.h"
 
-#include <cstdio>
+#include <string>
 
+#include "platform/console.h"
 #include "scenes/scene_musicvectornotes/bounce_line.h"
 #include "util/music/music.h"
 
@@ -11,8 +12,8 @@ void MusicVectorNotes::init() {
     vectors.set_position(0.0f, 0.0f);
     const std::vector<uint8_t> keys = music->get_note_lookup_by_name(kBassTrack);
     const std::vector<bool> states = music->get_note_states_by_name(kBassTrack);
-    std::printf("luts: %i\n", static_cast<int>(keys.size()));
-    std::printf("states: %i\n", static_cast<int>(states.size()));
+    platform::console::write("luts: " + std::to_string(keys.size()) + "\n");
+    platform::console::write("states: " + std::to_string(states.size()) + "\n");
     paths[0] = make_bounce_path(static_cast<int>(keys.size()));
     for (auto& entry : paths) vectors.add_path(entry.second.get());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/avifile.h"
+#include "platform/console.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "system/fatal.h"
@@ -568,9 +569,8 @@ bool AVIWriter::release_streams() {
             break;
         case platform::AviFile::Closed::Indexed:
         case platform::AviFile::Closed::Unfinished:
-            std::fputs(("AVIWriter: Exception in cleanup: " + part + ": " + reason + "\n").c_str(), stdout);
+            platform::console::write("AVIWriter: Exception in cleanup: " + part + ": " + reason + "\n");
             break;
     }
-    std::fflush(stdout);
     return fail_write(reason);
 }

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/log.h"
 #include "platform/stop_signals.h"
 #include "system/fatal.h"
 #include "util/data/data.h"
@@ -37,8 +38,9 @@ SyncFileCalls& file_calls() {
 
 // Six letters or digits, others at each call: an unfinished file's own.
 std::string unique_characters() {
-    static std::minstd_rand random(static_cast<std::minstd_rand::result_type>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^ (static_cast<long long>(getpid()) << 16)));
+    // One generator a thread (the editor's saves have a thread of their own).
+    static thread_local std::minstd_rand random(static_cast<std::minstd_rand::result_type>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ (static_cast<long long>(gettid()) << 16)));
     std::string text(kUniqueLength, ' ');
     for (char& c : text) c = kNameCharacters[random() % (sizeof kNameCharacters - 1)];
     return text;
@@ -46,14 +48,8 @@ std::string unique_characters() {
 
 // Writes all of `bytes`; false when a write fails.
 bool write_all(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = file_calls().write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return platform::write_all(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size(), file_calls().write) ==
+           bytes.size();
 }
 
 // A file descriptor, closed with the object.

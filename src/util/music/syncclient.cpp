@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/tcp.h"
 #include "util/music/sync.h"
 #include "util/music/syncsaver.h"
@@ -143,7 +145,7 @@ int SyncDevice::connect(const std::string& host, int port, int wait_ms) {
     work.wait_ms += wait;
     const int result = attempt->advance(wait);
     if (result == 0 && steady_ms() - attempt->started_ms() < stall_limit_ms) return -1;
-    if (result == 0) std::fprintf(stderr, "sync editor did not answer the greeting in time\n");
+    if (result == 0) platform::console::write_error("sync editor did not answer the greeting in time\n");
     if (result != 1) {
         attempt.reset();
         return -1;
@@ -185,7 +187,7 @@ int SyncDevice::flush() {
     // What the editor does not take waits for later frames, but an editor
     // that has not emptied its window for the stall limit is not reading.
     if (!outbox.empty() && steady_ms() - outbox_since_ms > stall_limit_ms) {
-        std::fprintf(stderr, "sync editor stopped reading\n");
+        platform::console::write_error("sync editor stopped reading\n");
         return disconnect();
     }
     return 0;
@@ -218,7 +220,9 @@ int SyncDevice::apply_commands(const SyncCallbacks* callbacks, void* opaque) {
         const uint8_t code = m[0];
         const size_t size = command_size(code);
         if (size == 0) {
-            std::fprintf(stderr, "unknown cmd: %02x\n", code);
+            char said[32];
+            std::snprintf(said, sizeof said, "unknown cmd: %02x\n", code);
+            platform::console::write_error(said);
             result = -1;
             break;
         }
@@ -227,9 +231,9 @@ int SyncDevice::apply_commands(const SyncCallbacks* callbacks, void* opaque) {
         if (code == SyncCmd::PutKey || code == SyncCmd::RemoveKey) {
             const uint32_t index = get_be32(m + 1);
             if (index >= tracks.size()) {
-                std::fprintf(stderr, code == SyncCmd::PutKey ? "key for unknown track %u\n"
-                                                             : "key removal for unknown track %u\n",
-                             index);
+                platform::console::write_error((code == SyncCmd::PutKey ? "key for unknown track "
+                                                                        : "key removal for unknown track ") +
+                                               std::to_string(index) + "\n");
                 result = -1;
                 break;
             }
@@ -293,7 +297,7 @@ int SyncDevice::poll(int32_t row, const SyncCallbacks* callbacks, void* opaque) 
         const bool new_command = had == 0 || inbox.size() < before;
         if (new_command) partial_since_ms = steady_ms();
         if (steady_ms() - partial_since_ms > stall_limit_ms) {
-            std::fprintf(stderr, "sync editor stalled in the middle of a command\n");
+            platform::console::write_error("sync editor stalled in the middle of a command\n");
             return disconnect();
         }
     }
