@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "platform/stop_signals.h"
 
 namespace platform {
 namespace {
@@ -79,16 +79,7 @@ ConsoleWriter::ConsoleWriter(int fd, size_t queue_bytes)
         }
     }
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-    // The stop signals and the backstop's alarm are for the main thread, as
-    // on every other thread of the program; the thread starts with them
-    // blocked (a thread inherits its creator's mask), and its creator's mask
-    // is put back at once.
-    sigset_t blocked, before;
-    sigemptyset(&blocked);
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGALRM}) sigaddset(&blocked, signal_number);
-    pthread_sigmask(SIG_BLOCK, &blocked, &before);
-    thread_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    thread_ = stop_signals::thread_without_stop_signals([this] { run(); });
 }
 
 ConsoleWriter::~ConsoleWriter() {
@@ -97,9 +88,9 @@ ConsoleWriter::~ConsoleWriter() {
         quit_ = true;
     }
     work_.notify_all();
+    // Out of its wait for the console (a pipe that is full wakes it too).
     const char wake = 0;
-    if (wake_[1] >= 0 && ::write(wake_[1], &wake, 1) < 0) {
-    }
+    [[maybe_unused]] const ssize_t woken = wake_[1] >= 0 ? ::write(wake_[1], &wake, 1) : 0;
     if (thread_.joinable()) thread_.join();
     for (int end : wake_)
         if (end >= 0) close(end);

@@ -421,9 +421,9 @@ sigset_t stop_signal_set() {
 }
 
 std::thread thread_without_stop_signals(std::function<void()> body) {
-    const sigset_t stop = stop_signal_set();
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &stop, &before);
+    sigset_t blocked = stop_signal_set(), before;
+    sigaddset(&blocked, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
     std::thread thread(std::move(body));
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return thread;

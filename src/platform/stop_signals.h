@@ -146,14 +146,15 @@ const char* name_of(int signal_number);
 // (pthread_sigmask). Async-signal-safe.
 sigset_t stop_signal_set();
 
-// Starts a thread of the program's own (a watch, a saver, a writer) that
-// never takes a stop signal: they are for the main thread alone, as every
-// other thread of the program (SDL's, the GL driver's) has them blocked,
-// since a request taken there would run the run's handler beside one on
-// the main thread. The thread starts with them blocked (a thread inherits
-// its creator's mask), so that none comes in before it could block them
-// itself; its creator's mask is put back at once, and a request that came
-// meanwhile is taken then.
+// Starts a thread of the program's own (a watch, a saver, the console's
+// writer) that never takes a stop signal, nor the backstop's alarm: they
+// are for the main thread alone, as every other thread of the program
+// (SDL's, the GL driver's) has the stop signals blocked, since a request
+// taken there would run the run's handler beside one on the main thread.
+// The thread starts with them blocked (a thread inherits its creator's
+// mask), so that none comes in before it could block them itself; its
+// creator's mask is put back at once, and a request that came meanwhile is
+// taken then.
 std::thread thread_without_stop_signals(std::function<void()> body);
 
 // A place where a test may hold the run (see `set_pause_hook`); nothing
