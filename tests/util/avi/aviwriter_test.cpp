@@ -1191,6 +1191,31 @@ TEST(AviWriter, PartsLeftByAKilledRecordingPlayEveryFrameWrittenWhole) {
             EXPECT_FALSE(std::filesystem::exists(dir.file(AVIWriter::part_name("killed", part + 1))));
             continue;
         }
+        // A kill after a chunk was written, whole or in part, and before
+        // the headers counted it leaves it past the part's RIFF end: the
+        // beginning of its next chunk (a player that reads on past that end
+        // may play it too: it was written before the kill), or of its index,
+        // as a split closed it. The part plays as far as its headers count.
+        Bytes bytes = read_bytes(path);
+        const size_t riff_end = 8 + avi_test::u32_at(bytes, 4);
+        if (bytes.size() > riff_end) {
+            const bool frame_next = sounds == frames;
+            ASSERT_LT(played + frames, r.frames.size()) << path << ": bytes past the RIFF end after the last frame";
+            const Bytes& next = frame_next ? r.frames[played + frames] : r.sounds[played + sounds];
+            Bytes chunk = {'0', frame_next ? uint8_t('0') : uint8_t('1'), frame_next ? uint8_t('d') : uint8_t('w'),
+                           uint8_t('b')};
+            for (int shift = 0; shift < 32; shift += 8) chunk.push_back(static_cast<uint8_t>(next.size() >> shift));
+            chunk.insert(chunk.end(), next.begin(), next.end());
+            const Bytes past(bytes.begin() + static_cast<std::ptrdiff_t>(riff_end), bytes.end());
+            const Bytes index = {'i', 'd', 'x', '1'};
+            const bool next_chunk = past.size() <= chunk.size() && std::equal(past.begin(), past.end(), chunk.begin());
+            const bool its_index = std::equal(past.begin(), past.begin() + std::min<std::ptrdiff_t>(4, past.size()),
+                                              index.begin());
+            EXPECT_TRUE(next_chunk || its_index)
+                << path << ": " << past.size() << " bytes past its RIFF end that are neither its next chunk nor its index";
+            bytes.resize(riff_end);
+            write_bytes(path, bytes);
+        }
         expect_cut_part_plays(path, r, played, frames, sounds);
         played += frames;
     }
