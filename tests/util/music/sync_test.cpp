@@ -535,12 +535,16 @@ TEST(SyncDeviceFiles, ASaveKeepsTheFilesModeAndItsOwnerAndGroupWhereItMay) {
 // A save refuses (-1: the shut-down's box) what the saver may not write, as
 // opening the file for writing did, and leaves everything as it was: a
 // read-only file, one behind a link, a file in a folder the saver may not
-// write (the new file has no place beside it), and anything at the path
-// that is no file.
+// write (the new file has no place beside it), another's file in a folder
+// where only a file's owner may replace it (a sticky one, as /tmp is: the
+// new file may not take its place), and anything at the path that is no
+// file.
 TEST(SyncDeviceFiles, ASaveRefusesWhatTheSaverMayNotWriteAndLeavesItAsItWas) {
+    constexpr uid_t kOther = 4243;
     const struct {
         const char* what;
         std::function<void(const fs::path& tracks, const fs::path& mine)> make;
+        bool needs_root = false;
     } cases[] = {
         {"a read-only file of the saver's",
          [](const fs::path& tracks, const fs::path&) { Saver::file(tracks / "_bpm.track", kOldBytes, 0444); }},
@@ -560,6 +564,13 @@ TEST(SyncDeviceFiles, ASaveRefusesWhatTheSaverMayNotWriteAndLeavesItAsItWas) {
              fs::permissions(mine, static_cast<fs::perms>(0555));
              fs::create_symlink("../mine/_bpm.track", tracks / "_bpm.track");
          }},
+        {"another's writable file in a sticky folder of another's",
+         [](const fs::path& tracks, const fs::path&) {
+             Saver::file(tracks / "_bpm.track", kOldBytes, 0666, kOther, kOther);
+             EXPECT_EQ(::chown(tracks.c_str(), kOther, kOther), 0);
+             fs::permissions(tracks, static_cast<fs::perms>(01777));
+         },
+         true},
         {"a folder at the path", [](const fs::path& tracks, const fs::path&) { fs::create_directory(tracks / "_bpm.track"); }},
         {"a link to a folder",
          [](const fs::path& tracks, const fs::path&) { fs::create_symlink("../mine", tracks / "_bpm.track"); }},
@@ -570,6 +581,10 @@ TEST(SyncDeviceFiles, ASaveRefusesWhatTheSaverMayNotWriteAndLeavesItAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.needs_root && !Saver::root()) {
+            std::printf("[   NOTE   ] %s: not run, only root gives a file another's owner\n", c.what);
+            continue;
+        }
         test_support::TempDir dir;
         const fs::path tracks = Saver::folder(dir, "tracks"), mine = Saver::folder(dir, "mine");
         c.make(tracks, mine);
