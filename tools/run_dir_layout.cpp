@@ -209,6 +209,15 @@ bool read_one_file(const fs::path& path, std::string* bytes, CheckedFile* checke
     return ok;
 }
 
+// Whether the entry of a folder at `path` is an ordinary file that the
+// last layout wrote as it is now (among `written`); `file` then says which
+// file it was.
+bool as_written(const fs::path& path, const WrittenFiles& written, CheckedFile* file) {
+    file->name = path.filename().string();
+    std::string bytes;
+    return read_one_file(path, &bytes, file) && written.count({file->name, bytes}) != 0;
+}
+
 // Whether the folder holds anything not among `written` (holds_more_than);
 // where it does not, `checked` has every file of it, as the file it read.
 bool look_at(const fs::path& folder, const WrittenFiles& written, std::vector<CheckedFile>* checked) {
@@ -216,9 +225,8 @@ bool look_at(const fs::path& folder, const WrittenFiles& written, std::vector<Ch
     if (type_of(folder) != fs::file_type::directory) return true;
     std::error_code ec;
     for (const fs::path& entry : entries_of(folder, &ec)) {
-        CheckedFile file{entry.filename().string()};
-        std::string bytes;
-        if (!read_one_file(entry, &bytes, &file) || written.count({file.name, bytes}) == 0) return true;
+        CheckedFile file;
+        if (!as_written(entry, written, &file)) return true;
         checked->push_back(std::move(file));
     }
     // One that cannot be read is kept, as it is.
@@ -365,9 +373,8 @@ platform::LocalTime when_written(const fs::path& entry) {
 // `written` came into it since, as a save writes a file: one that is not
 // among those, or one written again later.
 bool came_since(const fs::path& entry, const WrittenFiles& written, Time came_in) {
-    std::string bytes;
-    return write_time(entry) > came_in || type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes) ||
-           written.count({entry.filename().string(), bytes}) == 0;
+    CheckedFile file;
+    return write_time(entry) > came_in || !as_written(entry, written, &file);
 }
 
 // When the first and the last of the files that came into `folder` since
@@ -658,10 +665,9 @@ bool holds_only_unfinished(const fs::path& folder, const std::vector<Unfinished>
     std::error_code ec;
     for (const fs::path& entry : entries_of(folder, &ec)) {
         const std::string name = entry.filename().string();
-        std::string bytes;
+        CheckedFile file;
         if (std::none_of(unfinished.begin(), unfinished.end(), [&](const Unfinished& u) { return u.name == name; }) &&
-            (type_of(entry) != fs::file_type::regular || !read_bytes(entry, &bytes) ||
-             written.count({name, bytes}) == 0))
+            !as_written(entry, written, &file))
             return false;
     }
     return !ec;
